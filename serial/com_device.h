@@ -1,0 +1,74 @@
+// The platform seam: the few operations the port object needs from an open serial device.
+// One implementation per platform (POSIX termios, Win32 comm API); tests may wrap one to
+// inject faults a pseudo-terminal cannot produce.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "serial/com_values.h"
+#include "serial/line_state.h"
+
+// Outcome of a device call: ok, or failed with the system's error code (errno, GetLastError).
+struct DeviceStatus {
+  bool ok = true;
+  int systemCode = 0;
+  static DeviceStatus Ok() { return {}; }
+  static DeviceStatus Failed(int code) { return {false, code}; }
+  explicit operator bool() const { return ok; }
+};
+
+struct ModemLines {
+  bool cts = false;
+  bool dsr = false;
+  bool ring = false;
+  bool rlsd = false;
+};
+
+enum class WaitOutcome {
+  Events,    // line events were reported
+  Stopped,   // CancelWait was called
+  Failed,    // the wait itself failed (device gone); the watcher ends
+};
+
+class ComDevice {
+ public:
+  virtual ~ComDevice() = default;  // closes the device
+
+  // Line configuration, one call per step.
+  virtual DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) = 0;
+  virtual DeviceStatus SetLineState(const LineState& state) = 0;
+  virtual DeviceStatus SetTimeouts(const CommTimeouts& timeouts) = 0;
+
+  // Event watching: the watcher thread sets the mask and then waits; any thread may cancel.
+  // A cancel is sticky: every later wait returns Stopped at once.
+  virtual DeviceStatus SetEventMask(TComEvents events) = 0;
+  virtual WaitOutcome WaitEvents(TComEvents& reported) = 0;
+  virtual void CancelWait() = 0;
+
+  // One write: started, then waited for until all bytes have left the output queue or the
+  // total write time-out has run out (bytes not sent by then are dropped, never sent later).
+  // FinishWrite reports how many bytes were sent; a time-out is not a failure.
+  virtual DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) = 0;
+  virtual DeviceStatus FinishWrite(std::size_t& written) = 0;
+
+  // Aborts pending reads and writes and discards both queues.
+  virtual DeviceStatus Purge() = 0;
+  // A device without modem lines reports all of them off.
+  virtual DeviceStatus GetModemStatus(ModemLines& lines) = 0;
+  virtual DeviceStatus ClearErrors() = 0;
+};
+
+// Opens devices by the port object's name. Open returns nullptr and sets systemCode on failure.
+class ComDeviceLayer {
+ public:
+  virtual ~ComDeviceLayer() = default;
+  virtual std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) = 0;
+};
+
+// The layer of the platform the program runs on.
+ComDeviceLayer& PlatformDeviceLayer();
+// The system's code for an operation aborted by a close (ECANCELED, ERROR_OPERATION_ABORTED).
+int AbortedOperationCode();

@@ -1,0 +1,25 @@
+#include "serial/com_error.h"
+
+std::string ComErrorText(int code) {
+  switch (code) {
+    case ceOpen: return "Unable to open com port";
+    case ceWrite: return "WriteFile function failed";
+    case cePurge: return "PurgeComm function failed";
+    case ceLineState: return "SetCommState function failed";
+    case ceTimeouts: return "SetCommTimeouts failed";
+    case ceQueueSizes: return "SetupComm function failed";
+    case ceModemStatus: return "GetCommModemStatus function failed";
+    case cePortNotOpen: return "Port Not Open";
+    default: return "Serial port error";
+  }
+}
+
+std::string ComErrorMessage(int code, int systemCode) {
+  std::string message = ComErrorText(code);
+  if (systemCode != 0 && systemCode != -1)
+    message += " (Error: " + std::to_string(systemCode) + ")";
+  return message;
+}
+
+EComPort::EComPort(int code, int systemCode)
+    : std::runtime_error(ComErrorMessage(code, systemCode)), code_(code), winCode_(systemCode) {}

@@ -1,0 +1,256 @@
+#include "serial/com_port.h"
+
+#include <algorithm>
+#include <utility>
+
+TComPort::TComPort(ComDeviceLayer& layer) : layer_(layer) {}
+
+TComPort::~TComPort() {
+  // Nobody is told any more: whatever was bound has gone or is going with us.
+  indicators_.clear();
+  try {
+    Close();
+  } catch (const EComPort&) {
+    // The purge failed; the device is dropped all the same on the way out.
+    StopWatcher();
+    device_.reset();
+  }
+}
+
+void TComPort::SetUiWaker(std::function<void()> wake) { handover_.SetWaker(std::move(wake)); }
+
+template <class T>
+void TComPort::Change(T& field, const T& value, void (TComPort::*step)()) {
+  if (field == value) return;
+  field = value;
+  (this->*step)();
+}
+
+// ---- opening and closing ----
+
+void TComPort::Open() {
+  if (Connected()) return;
+  int systemCode = 0;
+  std::unique_ptr<ComDevice> device = layer_.Open(settings_.port, systemCode);
+  if (!device) throw EComPort(ceOpen, systemCode);
+  device_ = std::move(device);
+  ++openings_;
+  try {
+    ApplyConfiguration();
+  } catch (...) {
+    device_.reset();
+    throw;
+  }
+  StartWatcher();
+  NotifyConnection(true);
+  ModemLines lines;
+  if (DeviceStatus s = device_->GetModemStatus(lines); !s) throw EComPort(ceModemStatus, s.systemCode);
+}
+
+void TComPort::Close() {
+  if (!Connected()) return;
+  if (DeviceStatus s = device_->Purge(); !s) throw EComPort(cePurge, s.systemCode);
+  StopWatcher();
+  device_.reset();
+  NotifyConnection(false);
+}
+
+// ---- the event watcher ----
+
+void TComPort::StartWatcher() {
+  if (settings_.events.Empty()) return;
+  handover_.Reset();
+  ComDevice& device = *device_;
+  if (DeviceStatus s = device.SetEventMask(settings_.events); !s) return;
+  watcher_ = std::thread([this, &device] { WatchEvents(device); });
+}
+
+void TComPort::WatchEvents(ComDevice& device) {
+  for (;;) {
+    TComEvents reported;
+    if (device.WaitEvents(reported) != WaitOutcome::Events) break;
+    if (reported.Empty()) continue;
+    if (!handover_.HandOver(reported)) break;
+  }
+  device.SetEventMask(TComEvents{});
+  device.Purge();
+  handover_.MarkEnded();
+}
+
+void TComPort::StopWatcher() {
+  if (!watcher_.joinable()) return;
+  device_->CancelWait();
+  // Sets the watcher hands over before it sees the stop are handled here; the watcher would
+  // otherwise wait for us while we wait for it.
+  while (handover_.WaitForSetOrEnd()) ProcessHandedOverEvents();
+  watcher_.join();
+}
+
+void TComPort::ProcessHandedOverEvents() {
+  std::optional<TComEvents> events = handover_.Take();
+  if (!events) return;
+  bool endWatcher = false;
+  if (events->Contains(evError) && device_) endWatcher = !device_->ClearErrors();
+  // The watcher goes on before the indicators react: a reaction may process events in a nested
+  // way and even close the port, which waits for the watcher.
+  handover_.Handled(endWatcher);
+  HandleEvents(*events);
+}
+
+void TComPort::HandleEvents(TComEvents events) {
+  if (events.Contains(evTxEmpty)) NotifyTransmission(false);
+}
+
+// ---- writing ----
+
+int TComPort::WriteStr(std::u16string_view text) {
+  std::string bytes(text.size(), '\0');
+  std::transform(text.begin(), text.end(), bytes.begin(),
+                 [](char16_t unit) { return static_cast<char>(unit & 0xFF); });
+  return WriteBytes(bytes);
+}
+
+int TComPort::WriteBytes(std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  if (!Connected()) throw EComPort(cePortNotOpen);
+  ComDevice* device = device_.get();
+  const unsigned long opening = openings_;
+  if (DeviceStatus s = device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); !s)
+    throw EComPort(ceWrite, s.systemCode);
+  NotifyTransmission(true);
+  // An indicator's nested event processing may have closed the port, which aborted the write.
+  if (device_.get() != device || openings_ != opening) throw EComPort(ceWrite, AbortedOperationCode());
+  std::size_t written = 0;
+  if (DeviceStatus s = device->FinishWrite(written); !s) throw EComPort(ceWrite, s.systemCode);
+  return static_cast<int>(written);
+}
+
+// ---- configuration ----
+
+void TComPort::ApplyQueueSizes() {
+  if (!StepsActive()) return;
+  if (DeviceStatus s = device_->SetQueueSizes(static_cast<std::uint32_t>(settings_.buffer.inputSize),
+                                              static_cast<std::uint32_t>(settings_.buffer.outputSize));
+      !s)
+    throw EComPort(ceQueueSizes, s.systemCode);
+}
+
+void TComPort::ApplyLineState() {
+  if (!StepsActive()) return;
+  if (DeviceStatus s = device_->SetLineState(BuildLineState(settings_)); !s)
+    throw EComPort(ceLineState, s.systemCode);
+}
+
+void TComPort::ApplyTimeouts() {
+  if (!StepsActive()) return;
+  if (DeviceStatus s = device_->SetTimeouts(BuildCommTimeouts(settings_.timeouts)); !s)
+    throw EComPort(ceTimeouts, s.systemCode);
+}
+
+void TComPort::ApplyConfiguration() {
+  ApplyQueueSizes();
+  ApplyLineState();
+  ApplyTimeouts();
+}
+
+void TComPort::BeginUpdate() { ++updateCount_; }
+
+void TComPort::EndUpdate() {
+  if (updateCount_ == 0) return;
+  if (--updateCount_ == 0) ApplyConfiguration();
+}
+
+// ---- indicators and notifications ----
+
+void TComPort::BindIndicator(ComIndicator& indicator) { indicators_.push_back(&indicator); }
+
+void TComPort::UnbindIndicator(ComIndicator& indicator) {
+  std::erase(indicators_, &indicator);
+}
+
+void TComPort::NotifyConnection(bool on) {
+  // A reaction may unbind indicators; only those still bound are told.
+  const std::vector<ComIndicator*> bound = indicators_;
+  for (ComIndicator* indicator : bound)
+    if (std::find(indicators_.begin(), indicators_.end(), indicator) != indicators_.end())
+      indicator->ConnectionChanged(on);
+}
+
+void TComPort::NotifyTransmission(bool on) {
+  const std::vector<ComIndicator*> bound = indicators_;
+  for (ComIndicator* indicator : bound)
+    if (std::find(indicators_.begin(), indicators_.end(), indicator) != indicators_.end())
+      indicator->TransmissionChanged(on);
+}
+
+// ---- settings ----
+
+void TComPort::SetPort(const std::string& v) {
+  if (settings_.port == v) return;
+  settings_.port = v;
+  if (!Connected()) return;
+  Close();
+  Open();
+}
+
+void TComPort::SetBaudRate(TBaudRate v) { Change(settings_.baudRate, v, &TComPort::ApplyLineState); }
+void TComPort::SetCustomBaudRate(int v) { Change(settings_.customBaudRate, v, &TComPort::ApplyLineState); }
+void TComPort::SetDataBits(TDataBits v) { Change(settings_.dataBits, v, &TComPort::ApplyLineState); }
+void TComPort::SetStopBits(TStopBits v) { Change(settings_.stopBits, v, &TComPort::ApplyLineState); }
+void TComPort::SetDiscardNull(bool v) { Change(settings_.discardNull, v, &TComPort::ApplyLineState); }
+void TComPort::SetEventChar(char16_t v) { Change(settings_.eventChar, v, &TComPort::ApplyLineState); }
+void TComPort::SetEvents(TComEvents v) { settings_.events = v; }
+
+TParityBits TComParity::Bits() const { return port_.settings_.parity.bits; }
+void TComParity::SetBits(TParityBits v) { port_.Change(port_.settings_.parity.bits, v, &TComPort::ApplyLineState); }
+bool TComParity::Check() const { return port_.settings_.parity.check; }
+void TComParity::SetCheck(bool v) { port_.Change(port_.settings_.parity.check, v, &TComPort::ApplyLineState); }
+bool TComParity::Replace() const { return port_.settings_.parity.replace; }
+void TComParity::SetReplace(bool v) { port_.Change(port_.settings_.parity.replace, v, &TComPort::ApplyLineState); }
+char16_t TComParity::ReplaceChar() const { return port_.settings_.parity.replaceChar; }
+void TComParity::SetReplaceChar(char16_t v) { port_.Change(port_.settings_.parity.replaceChar, v, &TComPort::ApplyLineState); }
+
+TFlowControl TComFlowControl::FlowControl() const { return ReadFlowControlPreset(port_.settings_.flowControl); }
+void TComFlowControl::SetFlowControl(TFlowControl preset) {
+  // Written even when unchanged, and fcCustom too: the line state is applied again.
+  WriteFlowControlPreset(port_.settings_.flowControl, preset);
+  port_.ApplyLineState();
+}
+
+#define VESKA_FLOW_SETTING(Type, Name, field)                                            \
+  Type TComFlowControl::Name() const { return port_.settings_.flowControl.field; }      \
+  void TComFlowControl::Set##Name(Type v) {                                              \
+    port_.Change(port_.settings_.flowControl.field, v, &TComPort::ApplyLineState);       \
+  }
+VESKA_FLOW_SETTING(bool, OutCTSFlow, outCTSFlow)
+VESKA_FLOW_SETTING(bool, OutDSRFlow, outDSRFlow)
+VESKA_FLOW_SETTING(TDTRFlowControl, ControlDTR, controlDTR)
+VESKA_FLOW_SETTING(TRTSFlowControl, ControlRTS, controlRTS)
+VESKA_FLOW_SETTING(bool, XonXoffOut, xonXoffOut)
+VESKA_FLOW_SETTING(bool, XonXoffIn, xonXoffIn)
+VESKA_FLOW_SETTING(bool, DSRSensitivity, dsrSensitivity)
+VESKA_FLOW_SETTING(bool, TxContinueOnXoff, txContinueOnXoff)
+VESKA_FLOW_SETTING(char16_t, XonChar, xonChar)
+VESKA_FLOW_SETTING(char16_t, XoffChar, xoffChar)
+#undef VESKA_FLOW_SETTING
+
+int TComBuffer::InputSize() const { return port_.settings_.buffer.inputSize; }
+void TComBuffer::SetInputSize(int v) {
+  port_.Change(port_.settings_.buffer.inputSize, NormalizeQueueSize(v), &TComPort::ApplyQueueSizes);
+}
+int TComBuffer::OutputSize() const { return port_.settings_.buffer.outputSize; }
+void TComBuffer::SetOutputSize(int v) {
+  port_.Change(port_.settings_.buffer.outputSize, NormalizeQueueSize(v), &TComPort::ApplyQueueSizes);
+}
+
+#define VESKA_TIMEOUT_SETTING(Name, field)                                               \
+  int TComTimeouts::Name() const { return port_.settings_.timeouts.field; }             \
+  void TComTimeouts::Set##Name(int v) {                                                  \
+    port_.Change(port_.settings_.timeouts.field, v, &TComPort::ApplyTimeouts);           \
+  }
+VESKA_TIMEOUT_SETTING(ReadInterval, readInterval)
+VESKA_TIMEOUT_SETTING(ReadTotalMultiplier, readTotalMultiplier)
+VESKA_TIMEOUT_SETTING(ReadTotalConstant, readTotalConstant)
+VESKA_TIMEOUT_SETTING(WriteTotalMultiplier, writeTotalMultiplier)
+VESKA_TIMEOUT_SETTING(WriteTotalConstant, writeTotalConstant)
+#undef VESKA_TIMEOUT_SETTING

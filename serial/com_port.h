@@ -1,0 +1,197 @@
+// The serial port object: settings, opening and closing one device, writing text, watching the
+// device's line events while open, and notifying the indicators bound to it.
+// Every operation is called on the user-interface thread.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "serial/com_device.h"
+#include "serial/com_error.h"
+#include "serial/com_indicator.h"
+#include "serial/com_settings.h"
+#include "serial/event_handover.h"
+
+class TComPort;
+
+class TComParity {
+ public:
+  explicit TComParity(TComPort& port) : port_(port) {}
+  TParityBits Bits() const;
+  void SetBits(TParityBits v);
+  bool Check() const;
+  void SetCheck(bool v);
+  bool Replace() const;
+  void SetReplace(bool v);
+  char16_t ReplaceChar() const;
+  void SetReplaceChar(char16_t v);
+
+ private:
+  TComPort& port_;
+};
+
+class TComFlowControl {
+ public:
+  explicit TComFlowControl(TComPort& port) : port_(port) {}
+  // The preset: read from, and written into, the settings below.
+  TFlowControl FlowControl() const;
+  void SetFlowControl(TFlowControl preset);
+
+  bool OutCTSFlow() const;
+  void SetOutCTSFlow(bool v);
+  bool OutDSRFlow() const;
+  void SetOutDSRFlow(bool v);
+  TDTRFlowControl ControlDTR() const;
+  void SetControlDTR(TDTRFlowControl v);
+  TRTSFlowControl ControlRTS() const;
+  void SetControlRTS(TRTSFlowControl v);
+  bool XonXoffOut() const;
+  void SetXonXoffOut(bool v);
+  bool XonXoffIn() const;
+  void SetXonXoffIn(bool v);
+  bool DSRSensitivity() const;
+  void SetDSRSensitivity(bool v);
+  bool TxContinueOnXoff() const;
+  void SetTxContinueOnXoff(bool v);
+  char16_t XonChar() const;
+  void SetXonChar(char16_t v);
+  char16_t XoffChar() const;
+  void SetXoffChar(char16_t v);
+
+ private:
+  TComPort& port_;
+};
+
+class TComBuffer {
+ public:
+  explicit TComBuffer(TComPort& port) : port_(port) {}
+  int InputSize() const;
+  void SetInputSize(int v);
+  int OutputSize() const;
+  void SetOutputSize(int v);
+
+ private:
+  TComPort& port_;
+};
+
+class TComTimeouts {
+ public:
+  explicit TComTimeouts(TComPort& port) : port_(port) {}
+  int ReadInterval() const;
+  void SetReadInterval(int v);
+  int ReadTotalMultiplier() const;
+  void SetReadTotalMultiplier(int v);
+  int ReadTotalConstant() const;
+  void SetReadTotalConstant(int v);
+  int WriteTotalMultiplier() const;
+  void SetWriteTotalMultiplier(int v);
+  int WriteTotalConstant() const;
+  void SetWriteTotalConstant(int v);
+
+ private:
+  TComPort& port_;
+};
+
+class TComPort {
+ public:
+  // layer: where devices come from; the platform's own unless a test hands in another.
+  explicit TComPort(ComDeviceLayer& layer = PlatformDeviceLayer());
+  ~TComPort();
+  TComPort(const TComPort&) = delete;
+  TComPort& operator=(const TComPort&) = delete;
+
+  // The user-interface thread's wake-up: called on the watcher thread when it has handed over a
+  // set of line events; the front end then calls ProcessHandedOverEvents on its own thread.
+  void SetUiWaker(std::function<void()> wake);
+  // Handles a handed-over set of line events, if one is waiting. User-interface thread only.
+  void ProcessHandedOverEvents();
+
+  void Open();
+  void Close();
+  bool Connected() const { return device_ != nullptr; }
+  // One byte per UTF-16 code unit (its low 8 bits); returns the number of bytes sent.
+  int WriteStr(std::u16string_view text);
+  // Bytes as they are: the same write, for callers that encode text themselves.
+  int WriteBytes(std::string_view bytes);
+
+  void BeginUpdate();
+  void EndUpdate();
+
+  void BindIndicator(ComIndicator& indicator);
+  void UnbindIndicator(ComIndicator& indicator);
+
+  // The modal settings dialog for this port. Defined by the dialog library (Qt), so only
+  // programs that link it can call this.
+  void ShowSetupDialog();
+
+  const ComSettings& Settings() const { return settings_; }
+
+  const std::string& Port() const { return settings_.port; }
+  void SetPort(const std::string& v);
+  TBaudRate BaudRate() const { return settings_.baudRate; }
+  void SetBaudRate(TBaudRate v);
+  int CustomBaudRate() const { return settings_.customBaudRate; }
+  void SetCustomBaudRate(int v);
+  TDataBits DataBits() const { return settings_.dataBits; }
+  void SetDataBits(TDataBits v);
+  TStopBits StopBits() const { return settings_.stopBits; }
+  void SetStopBits(TStopBits v);
+  bool DiscardNull() const { return settings_.discardNull; }
+  void SetDiscardNull(bool v);
+  char16_t EventChar() const { return settings_.eventChar; }
+  void SetEventChar(char16_t v);
+  TComEvents Events() const { return settings_.events; }
+  void SetEvents(TComEvents v);
+
+  TComParity& Parity() { return parity_; }
+  const TComParity& Parity() const { return parity_; }
+  TComFlowControl& FlowControl() { return flowControl_; }
+  const TComFlowControl& FlowControl() const { return flowControl_; }
+  TComBuffer& Buffer() { return buffer_; }
+  const TComBuffer& Buffer() const { return buffer_; }
+  TComTimeouts& Timeouts() { return timeouts_; }
+  const TComTimeouts& Timeouts() const { return timeouts_; }
+
+ private:
+  friend class TComParity;
+  friend class TComFlowControl;
+  friend class TComBuffer;
+  friend class TComTimeouts;
+
+  // Stores a new value unless unchanged, then runs the configuration step that it belongs to.
+  template <class T> void Change(T& field, const T& value, void (TComPort::*step)());
+  void ApplyQueueSizes();
+  void ApplyLineState();
+  void ApplyTimeouts();
+  void ApplyConfiguration();
+  bool StepsActive() const { return device_ != nullptr && updateCount_ == 0; }
+
+  void StartWatcher();
+  void StopWatcher();
+  void WatchEvents(ComDevice& device);
+  void HandleEvents(TComEvents events);
+
+  void NotifyConnection(bool on);
+  void NotifyTransmission(bool on);
+
+  ComDeviceLayer& layer_;
+  ComSettings settings_;
+  TComParity parity_{*this};
+  TComFlowControl flowControl_{*this};
+  TComBuffer buffer_{*this};
+  TComTimeouts timeouts_{*this};
+
+  std::unique_ptr<ComDevice> device_;
+  // Counts openings, so a write can tell that a nested Close pulled its device away.
+  unsigned long openings_ = 0;
+  int updateCount_ = 0;
+  std::vector<ComIndicator*> indicators_;
+  EventHandover handover_;
+  std::thread watcher_;
+};

@@ -1,0 +1,11 @@
+// What the installer transfer needs from the window that runs it.
+#pragma once
+
+class TransferHost {
+ public:
+  virtual ~TransferHost() = default;
+  // Inert: a press of Config does nothing, though the button keeps its enabled look.
+  virtual void SetConfigInert(bool inert) = 0;
+  // The modal completion box "Done."; returns when the user has dismissed it.
+  virtual void ShowDone() = 0;
+};
