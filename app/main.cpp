@@ -1,0 +1,15 @@
+// The program entry: one main window, the event loop, exit status 0. The command line is not read.
+#include "app/main_window.h"
+#include "app/veska_application.h"
+
+int main(int argc, char** argv) {
+  VeskaApplication app(argc, argv);
+  {
+    // A top-level window has its own taskbar button; nothing more is needed to ask for one.
+    TForm1 Form1(app.Title(), app.Boxes());
+    app.SetMainWindow(&Form1);
+    Form1.show();
+    app.exec();
+  }
+  return 0;
+}
