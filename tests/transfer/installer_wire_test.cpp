@@ -1,0 +1,76 @@
+// The installer as wire bytes: each line encoded in the 8-bit code page with CR LF after it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "transfer/installer_wire.h"
+#include "transfer/transfer_errors.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::vector<std::string> WireLines(const InstallerWire& wire) {
+  std::vector<std::string> lines;
+  InstallerWire::Cursor cursor = wire.Lines();
+  std::string_view line;
+  while (cursor.Next(line)) lines.emplace_back(line);
+  return lines;
+}
+
+TEST(InstallerWire, EachLineGetsCrLfAndTheLatin1BytesOfItsText) {
+  const InstallerWire wire(u"10 PRINT \"\u00E9\"\n\n\u00FF\x1A\t \r", "/d/VESKA.BAS");
+  EXPECT_EQ(wire.LineCount(), 3u);
+  EXPECT_EQ(WireLines(wire),
+            (std::vector<std::string>{"10 PRINT \"\xE9\"\r\n", "\r\n", "\xFF\x1A\t \r\n"}));
+  EXPECT_EQ(wire.ByteCount(), 14u + 2u + 6u);
+}
+
+TEST(InstallerWire, EmptyTextHasNoLines) {
+  const InstallerWire wire(u"", "/d/VESKA.BAS");
+  EXPECT_EQ(wire.LineCount(), 0u);
+  EXPECT_TRUE(WireLines(wire).empty());
+}
+
+TEST(InstallerWire, ReleaseEmptiesIt) {
+  InstallerWire wire(u"A\nB\n", "/d/VESKA.BAS");
+  wire.Release();
+  EXPECT_EQ(wire.LineCount(), 0u);
+  EXPECT_EQ(wire.ByteCount(), 0u);
+  EXPECT_TRUE(WireLines(wire).empty());
+}
+
+struct UnencodableCase {
+  const char* name;
+  std::u16string text;
+  std::size_t line;
+  const char* character;
+};
+
+class UnencodableTable : public testing::TestWithParam<UnencodableCase> {};
+
+TEST_P(UnencodableTable, NamesTheLineAndTheCharacter) {
+  const UnencodableCase& c = GetParam();
+  try {
+    InstallerWire wire(c.text, "/d/VESKA.BAS");
+    FAIL() << "encoded a character beyond the code page";
+  } catch (const EInstallerText& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(e.What(), EInstallerText::Kind::Unencodable);
+    EXPECT_EQ(e.Line(), c.line);
+    EXPECT_NE(message.find("Line " + std::to_string(c.line) + " of /d/VESKA.BAS"), std::string::npos) << message;
+    EXPECT_NE(message.find(c.character), std::string::npos) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, UnencodableTable,
+    testing::Values(UnencodableCase{"Hiragana", u"10 REM\r\n20 PRINT \"\u3042\"\r\n", 2, "U+3042"},
+                    UnencodableCase{"FirstLine", u"\u0100", 1, "U+0100"},
+                    UnencodableCase{"AfterEncodableNonAscii", u"A\n\u00E9\n\u00E9\u20AC\n", 3, "U+20AC"},
+                    UnencodableCase{"SurrogatePair", u"A\nB\nC\n\U0001F600", 4, "U+D83D"},
+                    UnencodableCase{"LoneSurrogate", u"\xDC00"s, 1, "U+DC00"}),
+    [](const testing::TestParamInfo<UnencodableCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,48 @@
+// Turning the installer's bytes into text and the text into lines, as a text file is loaded:
+// decoding by byte-order mark, and cutting at CR, LF, CR LF and NUL.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TextEncoding { CodePage, Utf8, Utf16LE, Utf16BE };
+
+// The encoding that the first bytes announce, tested in the order EF BB BF, FF FE, FE FF;
+// CodePage when no mark matches. markLength receives the length of the mark (0 for none).
+TextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength);
+
+// Strict UTF-8: nullopt on any invalid sequence (bad lead or continuation byte, truncated or
+// overlong form, encoded surrogate, beyond U+10FFFF).
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
+// Pairs of bytes; a last odd byte is ignored. Unpaired surrogates are kept as they are.
+std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
+
+// The whole file content as text, mark dropped. Throws EInstallerText (InvalidUtf8, naming path)
+// when a UTF-8 mark is followed by invalid UTF-8.
+std::u16string DecodeInstallerText(std::string_view bytes, const std::string& path);
+
+// Calls line(std::u16string_view) for every line of text, in order: a line ends at CR, LF,
+// CR LF or NUL; LF CR and CR CR LF end two lines; a final terminator adds no empty line; the
+// first NUL ends the text. Every other character stays in its line. Returns the line count.
+template <class LineFn>
+std::size_t ForEachLine(std::u16string_view text, LineFn&& line) {
+  std::size_t count = 0;
+  std::size_t pos = 0;
+  const std::size_t end = text.size();
+  while (pos < end && text[pos] != u'\0') {
+    std::size_t stop = pos;
+    while (stop < end && text[stop] != u'\r' && text[stop] != u'\n' && text[stop] != u'\0') ++stop;
+    line(text.substr(pos, stop - pos));
+    ++count;
+    pos = stop;
+    if (pos < end && text[pos] == u'\r') ++pos;
+    if (pos < end && text[pos] == u'\n') ++pos;
+  }
+  return count;
+}
+
+// The lines of text as views into it.
+std::vector<std::u16string_view> SplitLines(std::u16string_view text);

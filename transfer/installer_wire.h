@@ -1,0 +1,40 @@
+// The installer as it goes on the wire: every line encoded in the 8-bit code page, each followed
+// by CR LF, held in one buffer. Built whole before the first byte is sent, so that a line that
+// cannot be encoded stops the transfer while the device has received nothing.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+class InstallerWire {
+ public:
+  InstallerWire() = default;
+  // Throws EInstallerText (Unencodable, naming the line and path) for a character the code page
+  // cannot carry.
+  InstallerWire(std::u16string_view text, const std::string& path);
+
+  std::size_t LineCount() const { return lineCount_; }
+  std::size_t ByteCount() const { return bytes_.size(); }
+  // Frees the buffer; the wire is then empty.
+  void Release();
+
+  // Walks the lines in file order; each view is one line's bytes with its CR LF.
+  class Cursor {
+   public:
+    explicit Cursor(std::string_view rest) : rest_(rest) {}
+    bool Next(std::string_view& line);
+
+   private:
+    std::string_view rest_;
+  };
+  Cursor Lines() const { return Cursor(bytes_); }
+
+ private:
+  std::string bytes_;
+  std::size_t lineCount_ = 0;
+};
+
+// Reads, decodes and encodes the named installer file, keeping at most the content, its text and
+// the wire at once. Throws EInstallerFile or EInstallerText.
+InstallerWire LoadInstallerWire(const std::string& name);
