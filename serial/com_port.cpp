@@ -66,14 +66,20 @@ void TComPort::StartWatcher() {
 }
 
 void TComPort::WatchEvents(ComDevice& device) {
+  WaitOutcome outcome = WaitOutcome::Events;
   for (;;) {
     TComEvents reported;
-    if (device.WaitEvents(reported) != WaitOutcome::Events) break;
+    outcome = device.WaitEvents(reported);
+    if (outcome != WaitOutcome::Events) break;
     if (reported.Empty()) continue;
     if (!handover_.HandOver(reported)) break;
   }
-  device.SetEventMask(TComEvents{});
-  device.Purge();
+  // Only a stop discards the queues: a watcher that ends on its own (device gone, failed status
+  // query) must not abort a write the user-interface thread may have pending right now.
+  if (outcome == WaitOutcome::Stopped) {
+    device.SetEventMask(TComEvents{});
+    device.Purge();
+  }
   handover_.MarkEnded();
 }
 

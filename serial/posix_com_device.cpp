@@ -1,1 +1,436 @@
-// Being written.
+// The serial device on POSIX: a tty opened exclusively and non-blocking. Writes are waited for
+// with poll and TIOCOUTQ; line events are waited for in the kernel (epoll on Linux, poll
+// elsewhere) together with two wake signals: "output ran empty" and "stop watching".
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#if defined(__linux__) && !defined(VESKA_SERIAL_USE_POLL)
+#define VESKA_SERIAL_USE_EPOLL 1
+#include <sys/epoll.h>
+#endif
+
+#include "serial/com_device.h"
+#include "serial/posix_line_speed.h"
+#include "serial/posix_termios.h"
+#include "serial/wake_signal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Beyond this a write time-out is as good as none (and would overflow the clock).
+constexpr std::uint64_t kLongestWriteTimeoutMs = 366ull * 24 * 3600 * 1000;
+// While written bytes still sit in the driver's queue, how often to look again.
+constexpr int kDrainCheckMs = 2;
+
+// A speed the driver reports this far from the asked one counts as refused.
+bool SpeedClose(std::uint32_t wanted, std::uint32_t actual) {
+  const std::uint64_t diff = wanted > actual ? wanted - actual : actual - wanted;
+  return diff * 100 <= wanted;
+}
+
+// Ioctls on the modem lines fail like this on devices without any (pseudo-terminals).
+bool NoModemLines(int error) { return error == ENOTTY || error == EINVAL; }
+
+class PosixComDevice final : public ComDevice {
+ public:
+  static std::unique_ptr<ComDevice> Open(const std::string& path, int& systemCode);
+  ~PosixComDevice() override;
+
+  DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) override;
+  DeviceStatus SetLineState(const LineState& state) override;
+  DeviceStatus SetTimeouts(const CommTimeouts& timeouts) override;
+  DeviceStatus SetEventMask(TComEvents events) override;
+  WaitOutcome WaitEvents(TComEvents& reported) override;
+  void CancelWait() override;
+  DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override;
+  DeviceStatus FinishWrite(std::size_t& written) override;
+  DeviceStatus Purge() override;
+  DeviceStatus GetModemStatus(ModemLines& lines) override;
+  DeviceStatus ClearErrors() override { return DeviceStatus::Ok(); }
+
+ private:
+  explicit PosixComDevice(int fd) : fd_(fd) {}
+  int SetUp();  // 0 or errno
+
+  int WriteSome();  // 0 or errno; EAGAIN is not an error
+  int OutputQueued() const;
+  bool Aborted() const { return purges_.load() != purgesAtStart_; }
+  // Milliseconds until the write's deadline: -1 without one, 0 once it has passed.
+  int RemainingMs() const;
+  // Gives up what has not left the driver yet; returns how many bytes were dropped there.
+  std::size_t DropQueuedOutput();
+  DeviceStatus EndWrite(DeviceStatus status);
+  TComEvents InputEvents() const;
+
+  const int fd_;
+  WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
+  WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
+  WakeSignal abort_;    // raised by Purge to cut a pending write short
+#ifdef VESKA_SERIAL_USE_EPOLL
+  int epoll_ = -1;
+#else
+  bool inputSeen_ = false;  // watcher thread only
+#endif
+
+  std::atomic<std::uint32_t> eventMask_{0};
+  std::atomic<std::uint32_t> inputQueueSize_{1024};
+  std::atomic<unsigned> purges_{0};
+
+  // User-interface thread only: the time-outs and the one pending write.
+  CommTimeouts timeouts_{};
+  std::vector<std::uint8_t> pending_;
+  std::size_t sent_ = 0;
+  bool writePending_ = false;
+  unsigned purgesAtStart_ = 0;
+  bool hasDeadline_ = false;
+  Clock::time_point deadline_{};
+};
+
+std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& systemCode) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    systemCode = errno;
+    return nullptr;
+  }
+  if (!isatty(fd)) {
+    systemCode = ENOTTY;
+    ::close(fd);
+    return nullptr;
+  }
+  // flock first: TIOCEXCL does not keep root out, and a port in use must not lose the
+  // exclusive mode its owner set when we clear ours on the way out.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    systemCode = errno;
+    ::close(fd);
+    return nullptr;
+  }
+  std::unique_ptr<PosixComDevice> device(new PosixComDevice(fd));
+  if (const int error = device->SetUp(); error != 0) {
+    systemCode = error;
+    return nullptr;
+  }
+  return device;
+}
+
+int PosixComDevice::SetUp() {
+  if (ioctl(fd_, TIOCEXCL) != 0) return errno;
+  if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid()) return EMFILE;
+#ifdef VESKA_SERIAL_USE_EPOLL
+  epoll_ = epoll_create1(EPOLL_CLOEXEC);
+  if (epoll_ < 0) return errno;
+  // Edge-triggered on the tty: every arrival of input wakes us once, although nothing reads it.
+  epoll_event tty{};
+  tty.events = EPOLLIN | EPOLLET;
+  tty.data.fd = fd_;
+  epoll_event tx{};
+  tx.events = EPOLLIN;
+  tx.data.fd = txEmpty_.WaitFd();
+  epoll_event stop{};
+  stop.events = EPOLLIN;
+  stop.data.fd = cancel_.WaitFd();
+  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd_, &tty) != 0 ||
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
+      epoll_ctl(epoll_, EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
+    return errno;
+#endif
+  return 0;
+}
+
+PosixComDevice::~PosixComDevice() {
+#ifdef VESKA_SERIAL_USE_EPOLL
+  if (epoll_ >= 0) ::close(epoll_);
+#endif
+  // The exclusive mode stays with the tty, not with our descriptor: clear it for the next one.
+  ioctl(fd_, TIOCNXCL);
+  ::close(fd_);  // also releases the flock
+}
+
+DeviceStatus PosixComDevice::SetQueueSizes(std::uint32_t inputSize, std::uint32_t) {
+  // A tty's queues have the driver's sizes; the input size is kept for the 80 % event.
+  inputQueueSize_.store(inputSize);
+  return DeviceStatus::Ok();
+}
+
+DeviceStatus PosixComDevice::SetLineState(const LineState& state) {
+  termios wanted{};
+  if (tcgetattr(fd_, &wanted) != 0) return DeviceStatus::Failed(errno);
+  if (!ApplyLineStateToTermios(state, wanted)) return DeviceStatus::Failed(EINVAL);
+  if (tcsetattr(fd_, TCSANOW, &wanted) != 0) return DeviceStatus::Failed(errno);
+  if (const int error = SetLineSpeed(fd_, state.BaudRate); error != 0) return DeviceStatus::Failed(error);
+
+  // A driver may drop what it cannot do without a word; that is a refusal too.
+  termios actual{};
+  if (tcgetattr(fd_, &actual) != 0) return DeviceStatus::Failed(errno);
+  if (!TermiosKeptLineState(wanted, actual)) return DeviceStatus::Failed(EINVAL);
+  std::uint32_t out = 0, in = 0;
+  if (const int error = GetLineSpeed(fd_, out, in); error != 0) return DeviceStatus::Failed(error);
+  if (!SpeedClose(state.BaudRate, out) || !SpeedClose(state.BaudRate, in))
+    return DeviceStatus::Failed(EINVAL);
+
+  const int dtr = TIOCM_DTR;
+  if (ioctl(fd_, WantsDtr(state) ? TIOCMBIS : TIOCMBIC, &dtr) != 0 && !NoModemLines(errno))
+    return DeviceStatus::Failed(errno);
+  const int rts = TIOCM_RTS;
+  if (ioctl(fd_, WantsRts(state) ? TIOCMBIS : TIOCMBIC, &rts) != 0 && !NoModemLines(errno))
+    return DeviceStatus::Failed(errno);
+  return DeviceStatus::Ok();
+}
+
+DeviceStatus PosixComDevice::SetTimeouts(const CommTimeouts& timeouts) {
+  timeouts_ = timeouts;  // only writes use them: nothing is ever read
+  return DeviceStatus::Ok();
+}
+
+DeviceStatus PosixComDevice::SetEventMask(TComEvents events) {
+  eventMask_.store(events.Bits());
+  return DeviceStatus::Ok();
+}
+
+void PosixComDevice::CancelWait() { cancel_.Raise(); }
+
+TComEvents PosixComDevice::InputEvents() const {
+  TComEvents events{evRxChar};
+  int queued = 0;
+  const std::uint64_t size = inputQueueSize_.load();
+  if (size > 0 && ioctl(fd_, FIONREAD, &queued) == 0 &&
+      static_cast<std::uint64_t>(queued) * 10 >= size * 8)
+    events += evRx80Full;
+  return events;
+}
+
+#ifdef VESKA_SERIAL_USE_EPOLL
+
+WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
+  for (;;) {
+    epoll_event ready[3];
+    const int n = epoll_wait(epoll_, ready, 3, -1);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WaitOutcome::Failed;
+    }
+    bool stop = false, hungUp = false, input = false, txEmpty = false;
+    for (int i = 0; i < n; ++i) {
+      const int fd = ready[i].data.fd;
+      if (fd == cancel_.WaitFd()) stop = true;
+      if (fd == txEmpty_.WaitFd()) txEmpty = true;
+      if (fd == fd_) {
+        if (ready[i].events & (EPOLLHUP | EPOLLERR)) hungUp = true;
+        if (ready[i].events & EPOLLIN) input = true;
+      }
+    }
+    if (stop) return WaitOutcome::Stopped;
+    // A device that hung up stays readable for ever: waiting on would spin.
+    if (hungUp) return WaitOutcome::Failed;
+    TComEvents found;
+    if (txEmpty && txEmpty_.Clear()) found += evTxEmpty;
+    if (input) found = found | InputEvents();
+    found = found & TComEvents::FromBits(eventMask_.load());
+    if (!found.Empty()) {
+      reported = found;
+      return WaitOutcome::Events;
+    }
+  }
+}
+
+#else
+
+// Without edge-triggered waiting, unread input would keep poll() ready; input is therefore
+// watched only while the queue is empty, so each fresh arrival after a drain is reported once.
+WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd_, FIONREAD, &queued) == 0 && queued == 0) inputSeen_ = false;
+    pollfd fds[3] = {{cancel_.WaitFd(), POLLIN, 0},
+                     {txEmpty_.WaitFd(), POLLIN, 0},
+                     {fd_, static_cast<short>(inputSeen_ ? 0 : POLLIN), 0}};
+    if (poll(fds, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      return WaitOutcome::Failed;
+    }
+    if (fds[0].revents) return WaitOutcome::Stopped;
+    if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) return WaitOutcome::Failed;
+    TComEvents found;
+    if (fds[1].revents && txEmpty_.Clear()) found += evTxEmpty;
+    if (fds[2].revents & POLLIN) {
+      inputSeen_ = true;
+      found = found | InputEvents();
+    }
+    found = found & TComEvents::FromBits(eventMask_.load());
+    if (!found.Empty()) {
+      reported = found;
+      return WaitOutcome::Events;
+    }
+  }
+}
+
+#endif
+
+int PosixComDevice::WriteSome() {
+  while (sent_ < pending_.size()) {
+    const ssize_t n = ::write(fd_, pending_.data() + sent_, pending_.size() - sent_);
+    if (n > 0) {
+      sent_ += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+int PosixComDevice::OutputQueued() const {
+  int queued = 0;
+  if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return 0;
+  return queued;
+}
+
+int PosixComDevice::RemainingMs() const {
+  if (!hasDeadline_) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
+}
+
+std::size_t PosixComDevice::DropQueuedOutput() {
+  // Only when something is still queued: on a pseudo-terminal the flush would also drop bytes
+  // that have left us but not yet reached the far end.
+  const int queued = OutputQueued();
+  if (queued <= 0) return 0;
+  tcflush(fd_, TCOFLUSH);
+  return static_cast<std::size_t>(queued);
+}
+
+DeviceStatus PosixComDevice::StartWrite(const std::uint8_t* data, std::size_t size) {
+  abort_.Clear();  // a purge before this write is not meant for it
+  purgesAtStart_ = purges_.load();
+  pending_.assign(data, data + size);
+  sent_ = 0;
+  const std::uint64_t limit = WriteTimeoutMs(timeouts_, size);
+  hasDeadline_ = limit != 0 && limit <= kLongestWriteTimeoutMs;
+  deadline_ = Clock::now() + std::chrono::milliseconds(hasDeadline_ ? limit : 0);
+  writePending_ = true;
+  if (const int error = WriteSome(); error != 0) return EndWrite(DeviceStatus::Failed(error));
+  return DeviceStatus::Ok();
+}
+
+DeviceStatus PosixComDevice::EndWrite(DeviceStatus status) {
+  writePending_ = false;
+  pending_.clear();
+  return status;
+}
+
+DeviceStatus PosixComDevice::FinishWrite(std::size_t& written) {
+  written = 0;
+  if (!writePending_) return DeviceStatus::Ok();
+  bool timedOut = false;
+
+  // Hand every byte to the driver; XOFF from the far end keeps the tty unwritable meanwhile.
+  while (sent_ < pending_.size()) {
+    if (Aborted()) return EndWrite(DeviceStatus::Failed(ECANCELED));
+    const int waitMs = RemainingMs();
+    if (waitMs == 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd fds[2] = {{fd_, POLLOUT, 0}, {abort_.WaitFd(), POLLIN, 0}};
+    const int n = poll(fds, 2, waitMs);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return EndWrite(DeviceStatus::Failed(errno));
+    }
+    if (n == 0) continue;  // the deadline is looked at again above
+    if (fds[1].revents) {
+      if (Aborted()) return EndWrite(DeviceStatus::Failed(ECANCELED));
+      abort_.Clear();  // raised by a purge that came before this write had started
+      continue;
+    }
+    if (fds[0].revents & POLLOUT) {
+      const std::size_t before = sent_;
+      if (const int error = WriteSome(); error != 0) return EndWrite(DeviceStatus::Failed(error));
+      // Writable yet nothing taken: look again shortly rather than spin.
+      if (sent_ == before) poll(nullptr, 0, 1);
+      continue;
+    }
+    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return EndWrite(DeviceStatus::Failed(EIO));
+  }
+
+  // Wait for the bytes to leave the driver's queue for the line.
+  bool drained = false;
+  while (!timedOut) {
+    if (OutputQueued() == 0) {
+      drained = true;
+      break;
+    }
+    if (Aborted()) return EndWrite(DeviceStatus::Failed(ECANCELED));
+    const int waitMs = RemainingMs();
+    if (waitMs == 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd abort{abort_.WaitFd(), POLLIN, 0};
+    if (poll(&abort, 1, waitMs < 0 ? kDrainCheckMs : std::min(waitMs, kDrainCheckMs)) > 0 && !Aborted())
+      abort_.Clear();
+  }
+
+  std::size_t sent = sent_;
+  if (timedOut) sent -= std::min(sent, DropQueuedOutput());
+  if (drained && sent > 0) txEmpty_.Raise();
+  written = sent;
+  return EndWrite(DeviceStatus::Ok());
+}
+
+DeviceStatus PosixComDevice::Purge() {
+  purges_.fetch_add(1);
+  abort_.Raise();
+  int error = 0;
+  if (tcflush(fd_, TCIFLUSH) != 0) error = errno;
+  if (OutputQueued() > 0 && tcflush(fd_, TCOFLUSH) != 0) error = errno;
+  // A tty that hung up has no queues left to discard; refusing here would make the port
+  // impossible to close.
+  if (error == EIO) error = 0;
+  return error ? DeviceStatus::Failed(error) : DeviceStatus::Ok();
+}
+
+DeviceStatus PosixComDevice::GetModemStatus(ModemLines& lines) {
+  lines = {};
+  int bits = 0;
+  if (ioctl(fd_, TIOCMGET, &bits) != 0) {
+    if (NoModemLines(errno)) return DeviceStatus::Ok();
+    return DeviceStatus::Failed(errno);
+  }
+  lines.cts = (bits & TIOCM_CTS) != 0;
+  lines.dsr = (bits & TIOCM_DSR) != 0;
+  lines.ring = (bits & TIOCM_RNG) != 0;
+  lines.rlsd = (bits & TIOCM_CD) != 0;
+  return DeviceStatus::Ok();
+}
+
+class PosixComDeviceLayer final : public ComDeviceLayer {
+ public:
+  std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
+    return PosixComDevice::Open(port, systemCode);
+  }
+};
+
+}  // namespace
+
+ComDeviceLayer& PlatformDeviceLayer() {
+  static PosixComDeviceLayer layer;
+  return layer;
+}
+
+int AbortedOperationCode() { return ECANCELED; }
