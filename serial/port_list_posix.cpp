@@ -1,1 +1,116 @@
-// Being written.
+// The serial ports of a POSIX system: the serial devices that sysfs shows, and the symbolic links
+// in /dev through which virtual null-modems (pseudo-terminal pairs) make themselves known.
+#include "serial/port_list.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+#ifdef __linux__
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+unsigned char FoldCase(char c) {
+  return static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+// The node's name under /dev as the kernel announces it (DEVNAME in uevent), which may differ
+// from the sysfs entry's name; the entry's name when the file does not say.
+std::string DeviceNodeName(const fs::path& ttyEntry) {
+  std::ifstream uevent(ttyEntry / "uevent");
+  std::string line;
+  while (std::getline(uevent, line))
+    if (StartsWith(line, "DEVNAME=") && line.size() > 8) return line.substr(8);
+  return ttyEntry.filename().string();
+}
+
+// A tty of /sys/class/tty is a serial device when hardware stands behind it (a "device" entry;
+// virtual consoles, pseudo-terminals and the like have none), or when it is a Bluetooth serial
+// link, whose entry may lack one. The legacy ttyS ports are all registered whether or not a UART
+// answers at their address, so each is asked.
+void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot, const UartProbe& probe,
+                           std::vector<std::string>& ports) {
+  std::error_code ec;
+  fs::directory_iterator it(sysRoot / "class" / "tty", ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path entry = it->path();
+    const std::string name = entry.filename().string();
+    std::error_code statEc;
+    const bool hasHardware = fs::exists(entry / "device", statEc);
+    if (!hasHardware && !StartsWith(name, "rfcomm")) continue;
+    const fs::path node = devRoot / DeviceNodeName(entry);
+    if (!fs::exists(node, statEc)) continue;
+    if (StartsWith(name, "ttyS") && !probe(node)) continue;
+    ports.push_back(node.string());
+  }
+}
+
+// "pts/<number>" under devRoot, the way socat's link=... and similar tools name their end.
+bool IsPseudoTerminal(const fs::path& target, const fs::path& devRoot) {
+  const std::string name = target.filename().string();
+  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return false;
+  return target.parent_path() == (devRoot / "pts").lexically_normal();
+}
+
+void AddPseudoTerminalLinks(const fs::path& devRoot, std::vector<std::string>& ports) {
+  std::error_code ec;
+  fs::directory_iterator it(devRoot, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    std::error_code linkEc;
+    if (!it->is_symlink(linkEc)) continue;
+    fs::path target = fs::read_symlink(it->path(), linkEc);
+    if (linkEc) continue;
+    if (target.is_relative()) target = devRoot / target;
+    target = target.lexically_normal();
+    // A link left behind by a tool that has ended points nowhere and cannot be opened.
+    if (!IsPseudoTerminal(target, devRoot) || !fs::exists(target, linkEc)) continue;
+    ports.push_back(it->path().string());
+  }
+}
+
+}  // namespace
+
+bool PortNameLess(const std::string& a, const std::string& b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                      [](char x, char y) { return FoldCase(x) < FoldCase(y); });
+}
+
+bool HasUart(const fs::path& device) {
+#ifdef __linux__
+  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  serial_struct info{};
+  const bool answered = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
+  ::close(fd);
+  return answered && info.type != PORT_UNKNOWN;
+#else
+  (void)device;
+  return true;
+#endif
+}
+
+std::vector<std::string> ListSerialPorts(const fs::path& sysRoot, const fs::path& devRoot,
+                                         const UartProbe& probe) {
+  std::vector<std::string> ports;
+  AddSysfsSerialDevices(sysRoot, devRoot, probe, ports);
+  AddPseudoTerminalLinks(devRoot, ports);
+  // Stable: names equal but for letter case keep the order in which they were found.
+  std::stable_sort(ports.begin(), ports.end(), PortNameLess);
+  return ports;
+}
+
+std::vector<std::string> ListSerialPorts() { return ListSerialPorts("/sys", "/dev", HasUart); }
