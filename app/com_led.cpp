@@ -33,6 +33,7 @@ void TComLed::TransmissionChanged(bool on) {
 void TComLed::Change(bool lit) {
   lit_ = lit;
   update();
+  emit Changed(lit);
   QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 

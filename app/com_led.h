@@ -28,6 +28,11 @@ class TComLed : public QWidget, public ComIndicator {
   void ConnectionChanged(bool on) override;
   void TransmissionChanged(bool on) override;
 
+ signals:
+  // Each notification that reached this lamp, emitted once the state is set and before pending
+  // events are processed.
+  void Changed(bool lit);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 

@@ -7,8 +7,13 @@
 #include "app/application_title.h"
 #include "app/error_text.h"
 
+// The pictures are compiled into this static library; naming them here keeps the linker from
+// dropping them.
+static void InitProgramResources() { Q_INIT_RESOURCE(veskasend); }
+
 VeskaApplication::VeskaApplication(int& argc, char** argv, MessageBoxes* boxes)
     : QApplication(argc, argv), boxes_(boxes ? boxes : &realBoxes_) {
+  InitProgramResources();
   title_ = ApplicationTitle(applicationFilePath());
   AddWindowsFontStandIns();
   setWindowIcon(ProgramIcon());

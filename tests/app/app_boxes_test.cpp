@@ -1,0 +1,135 @@
+// The message boxes: the real ones as the program shows them, and the error display at both
+// levels (the window's own handlers and the application's safety net).
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <stdexcept>
+
+#include "app/main_window.h"
+#include "app/message_boxes.h"
+#include "app_test_support.h"
+
+namespace {
+
+struct SeenBox {
+  bool seen = false;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString caption, text;
+  QStringList buttons;
+  Qt::WindowModality modality = Qt::NonModal;
+  QWidget* parent = nullptr;
+};
+
+// Looks at the real box once it is up, then presses its one button.
+void InspectAndDismissSoon(SeenBox& seen) {
+  QTimer::singleShot(50, [&seen] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box) return;
+    seen.seen = true;
+    seen.icon = box->icon();
+    seen.caption = box->windowTitle();
+    seen.text = box->text();
+    seen.modality = box->windowModality();
+    seen.parent = box->parentWidget();
+    for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+    if (!box->buttons().isEmpty()) box->buttons().front()->click();
+  });
+}
+
+TEST(RealBoxes, ErrorBoxHasStopIconOneOkAndIsModalToItsOwner) {
+  QWidget owner;
+  owner.show();
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  InspectAndDismissSoon(seen);
+  boxes.ShowError(&owner, QStringLiteral("Send"), QStringLiteral("Port Not Open."));
+  ASSERT_TRUE(seen.seen);
+  EXPECT_EQ(seen.icon, QMessageBox::Critical);
+  EXPECT_EQ(seen.caption, QStringLiteral("Send"));
+  EXPECT_EQ(seen.text, QStringLiteral("Port Not Open."));
+  EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+  EXPECT_EQ(seen.parent, &owner);
+  EXPECT_NE(seen.modality, Qt::NonModal);
+}
+
+TEST(RealBoxes, MessageBoxHasNoIconAndOneOk) {
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  InspectAndDismissSoon(seen);
+  boxes.ShowMessage(nullptr, QStringLiteral("xfer"), QStringLiteral("Done."));
+  ASSERT_TRUE(seen.seen);
+  EXPECT_EQ(seen.icon, QMessageBox::NoIcon);
+  EXPECT_EQ(seen.caption, QStringLiteral("xfer"));
+  EXPECT_EQ(seen.text, QStringLiteral("Done."));
+  EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
+}
+
+// An object whose event handler fails, as a handler outside the window's own might.
+class Failing : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::User) throw std::runtime_error("Something broke");
+    return QObject::event(e);
+  }
+};
+
+TEST(SafetyNet, ErrorOutsideWindowHandlersIsShownAndTheLoopGoesOn) {
+  RecordingBoxes& boxes = AppBoxes();
+  boxes.shown.clear();
+  QWidget main;
+  TestApp().SetMainWindow(&main);
+  Failing failing;
+  bool after = false;
+  QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
+  QMetaObject::invokeMethod(&failing, [&] { after = true; }, Qt::QueuedConnection);
+  QCoreApplication::processEvents();
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
+  EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Something broke."));
+  EXPECT_EQ(boxes.shown[0].caption, TestApp().Title());
+  EXPECT_EQ(boxes.shown[0].owner, &main);
+  EXPECT_TRUE(after);
+  TestApp().SetMainWindow(nullptr);
+  boxes.shown.clear();
+}
+
+TEST(SafetyNet, TitleComesFromTheProgramFile) {
+  // This test program's file is app_boxes_test: nothing to cut, already lower case.
+  EXPECT_EQ(TestApp().Title(), QStringLiteral("app_boxes_test"));
+}
+
+TEST(WindowErrors, FailedOpenShowsErrorBoxModalToWindowAndWindowStaysUsable) {
+  WorkingDirectory dir;
+  dir.WriteFile("VESKA.BAS", "10 REM\r\n");
+  RecordingBoxes boxes;
+  TForm1 form(QStringLiteral("Send"), boxes);
+  form.ComPort.SetPort("/nonexistent/veska-tty");
+  form.show();
+  bool litDuringBox = true;
+  bool inertDuringBox = true;
+  boxes.onShow = [&](const ShownBox&) {
+    litDuringBox = form.ComLed1.Lit();
+    inertDuringBox = form.ConfigInert();
+  };
+  QTest::mouseClick(&form.Button1, Qt::LeftButton);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const ShownBox& box = boxes.shown[0];
+  EXPECT_EQ(box.kind, ShownBox::Error);
+  EXPECT_EQ(box.owner, &form);
+  EXPECT_EQ(box.caption, QStringLiteral("Send"));
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port"))) << box.text.toStdString();
+  EXPECT_FALSE(litDuringBox);    // the port stayed closed, so did its lamp
+  EXPECT_FALSE(inertDuringBox);  // Config works again before the error is reported
+  EXPECT_FALSE(form.ComPort.Connected());
+  EXPECT_FALSE(form.TransferRunning());
+  // Still usable: another press shows another box, and Close closes.
+  QTest::mouseClick(&form.Button1, Qt::LeftButton);
+  EXPECT_EQ(boxes.shown.size(), 2u);
+  QTest::mouseClick(&form.Button3, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace

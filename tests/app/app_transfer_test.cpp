@@ -1,0 +1,289 @@
+// The Transfer button end to end, with a pseudo-terminal as the device: the bytes, the lamps
+// following the port, the inert Config button, a close request during the transfer, failures,
+// and closing the window while the port is open.
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app_test_support.h"
+#include "pty_pair.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kInstaller = "10 PRINT 1\r\n20 PRINT 2\n30 END";
+const std::string kWire = "10 PRINT 1\r\n20 PRINT 2\r\n30 END\r\n\x1A";
+
+// Bound after the window's lamps, so it hears each notification after they have reacted: it sees
+// what the lamps show at that moment.
+struct Moment {
+  enum What { Connection, Transmission } what;
+  bool on;
+  bool conLamp;
+  bool txLamp;
+  bool configInert;
+};
+
+class LampWatcher : public ComIndicator {
+ public:
+  explicit LampWatcher(TForm1& form) : form_(form) { form_.ComPort.BindIndicator(*this); }
+  ~LampWatcher() override { Unbind(); }
+  void Unbind() {
+    if (bound_) form_.ComPort.UnbindIndicator(*this);
+    bound_ = false;
+  }
+
+  void ConnectionChanged(bool on) override { Record(Moment::Connection, on); }
+  void TransmissionChanged(bool on) override { Record(Moment::Transmission, on); }
+
+  std::vector<Moment> moments;
+  std::function<void(const Moment&)> onMoment;
+
+ private:
+  void Record(Moment::What what, bool on) {
+    moments.push_back({what, on, form_.ComLed1.Lit(), form_.ComLed2.Lit(), form_.ConfigInert()});
+    if (onMoment) onMoment(moments.back());
+  }
+
+  TForm1& form_;
+  bool bound_ = true;
+};
+
+// Counts modal dialogs that come up while it runs and dismisses them.
+class ModalDialogCounter {
+ public:
+  ModalDialogCounter() {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        ++count;
+        dialog->reject();
+      }
+    });
+    timer_.start(20);
+  }
+  int count = 0;
+
+ private:
+  QTimer timer_;
+};
+
+// Runs a function when the window is hidden, which is when a close request has been accepted.
+class HideWatcher : public QObject {
+ public:
+  HideWatcher(QWidget& window, std::function<void()> onHide) : onHide_(std::move(onHide)) {
+    window.installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Hide) onHide_();
+    return false;
+  }
+
+ private:
+  std::function<void()> onHide_;
+};
+
+class TransferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir.WriteFile("VESKA.BAS", kInstaller);
+    device.StartRecording();
+    form.ComPort.SetPort(device.SlavePath());
+    form.show();
+    ASSERT_EQ(form.Choice(), InstallerChoice::Veska);
+  }
+
+  void Press(QPushButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
+
+  WorkingDirectory dir;
+  PtyPair device;
+  RecordingBoxes boxes;
+  TForm1 form{QStringLiteral("Send"), boxes};
+};
+
+TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingThePort) {
+  LampWatcher watcher(form);
+  // What the transmit lamp was set to, and whether the port was open and lit then. A write's
+  // "on" may be followed at once by the "off" of an output-empty event handed over meanwhile.
+  struct TxChange {
+    bool lit, connected, conLamp;
+  };
+  std::vector<TxChange> txChanges;
+  QObject::connect(&form.ComLed2, &TComLed::Changed, [&](bool lit) {
+    txChanges.push_back({lit, form.ComPort.Connected(), form.ComLed1.Lit()});
+  });
+  bool closedAtDone = false;
+  std::string receivedAtDone;
+  boxes.onShow = [&](const ShownBox&) {
+    closedAtDone = !form.ComPort.Connected();
+    receivedAtDone = device.WaitForBytes(kWire.size(), 5000ms);
+  };
+  Press(form.Button1);
+
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, ShownBox::Message);
+  EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
+  EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Send"));
+  EXPECT_EQ(boxes.shown[0].owner, &form);
+  EXPECT_TRUE(closedAtDone);
+  EXPECT_EQ(receivedAtDone, kWire);
+
+  // Connection lamp lit from the opening to the closing; transmit lamp lit at every write.
+  ASSERT_GE(watcher.moments.size(), 2u);
+  EXPECT_EQ(watcher.moments.front().what, Moment::Connection);
+  EXPECT_TRUE(watcher.moments.front().on);
+  EXPECT_TRUE(watcher.moments.front().conLamp);
+  EXPECT_EQ(watcher.moments.back().what, Moment::Connection);
+  EXPECT_FALSE(watcher.moments.back().on);
+  EXPECT_FALSE(watcher.moments.back().conLamp);
+  for (std::size_t i = 1; i + 1 < watcher.moments.size(); ++i) {
+    const Moment& m = watcher.moments[i];
+    ASSERT_EQ(m.what, Moment::Transmission) << i;
+    EXPECT_TRUE(m.conLamp) << i;
+    EXPECT_TRUE(m.configInert) << i;
+  }
+  int writes = 0;
+  for (const TxChange& c : txChanges) {
+    if (!c.lit) continue;
+    ++writes;
+    EXPECT_TRUE(c.connected);
+    EXPECT_TRUE(c.conLamp);
+  }
+  EXPECT_EQ(writes, 4);  // three lines and the closing 0x1A
+  EXPECT_FALSE(form.ComLed1.Lit());
+  EXPECT_FALSE(form.ConfigInert());
+  EXPECT_TRUE(form.isVisible());
+}
+
+TEST_F(TransferTest, ConfigAndTransferDoNothingWhileTheTransferRuns) {
+  LampWatcher watcher(form);
+  ModalDialogCounter dialogs;
+  int presses = 0;
+  watcher.onMoment = [&](const Moment& m) {
+    if (m.what != Moment::Transmission || !m.on || presses++ > 0) return;
+    // At the first write, as a user's clicks handled at a lamp change would be.
+    Press(form.Button2);
+    Press(form.Button1);
+  };
+  Press(form.Button1);
+  EXPECT_EQ(presses, 4);
+  EXPECT_EQ(dialogs.count, 0);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
+  EXPECT_EQ(device.WaitForBytes(kWire.size() + 1, 500ms), kWire);  // one transfer's bytes, no more
+  // Afterwards Config is attached again: it opens the settings dialog.
+  watcher.Unbind();
+  Press(form.Button2);
+  EXPECT_EQ(dialogs.count, 1);
+}
+
+TEST_F(TransferTest, CloseDuringTransferEndsProgramOnlyAfterLastByteAndClose) {
+  bool visibleAtDone = false, requestedAtDone = false, openAtEnd = true;
+  int closings = 0;
+  std::string receivedAtEnd;
+  boxes.onShow = [&](const ShownBox&) {
+    visibleAtDone = form.isVisible();
+    requestedAtDone = form.CloseRequested();
+  };
+  HideWatcher hidden(form, [&] {
+    ++closings;
+    openAtEnd = form.ComPort.Connected();
+    receivedAtEnd = device.WaitForBytes(kWire.size(), 5000ms);
+  });
+  // Taken at the first lamp change, when the port has just opened.
+  QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+  Press(form.Button1);
+
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
+  EXPECT_TRUE(visibleAtDone);
+  EXPECT_TRUE(requestedAtDone);
+  EXPECT_EQ(closings, 1);
+  EXPECT_FALSE(openAtEnd);
+  EXPECT_EQ(receivedAtEnd, kWire);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(TransferTest, CloseDuringFailingTransferEndsProgramAfterTheErrorBox) {
+  std::filesystem::remove(dir.Path() / "VESKA.BAS");
+  QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
+  Press(form.Button1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
+  EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(TransferTest, FailureAfterOpeningLeavesPortOpenAndLampLitThenNextTransferCompletes) {
+  std::filesystem::rename(dir.Path() / "VESKA.BAS", dir.Path() / "away.bas");
+  bool litDuringBox = false;
+  boxes.onShow = [&](const ShownBox&) { litDuringBox = form.ComLed1.Lit(); };
+  Press(form.Button1);
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
+  // The file error names the file; it ends in a blank, so no full stop is added.
+  EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("VESKA.BAS"))) << boxes.shown[0].text.toStdString();
+  EXPECT_FALSE(boxes.shown[0].text.endsWith(u'.')) << boxes.shown[0].text.toStdString();
+  EXPECT_TRUE(litDuringBox);
+  EXPECT_TRUE(form.ComPort.Connected());
+  EXPECT_TRUE(form.ComLed1.Lit());
+  EXPECT_FALSE(form.ConfigInert());
+  EXPECT_EQ(device.WaitForBytes(1, 300ms), "");
+
+  std::filesystem::rename(dir.Path() / "away.bas", dir.Path() / "VESKA.BAS");
+  boxes.onShow = nullptr;
+  Press(form.Button1);
+  ASSERT_EQ(boxes.shown.size(), 2u);
+  EXPECT_EQ(boxes.shown[1].text, QStringLiteral("Done."));
+  EXPECT_EQ(device.WaitForBytes(kWire.size(), 5000ms), kWire);
+  EXPECT_FALSE(form.ComPort.Connected());
+  EXPECT_FALSE(form.ComLed1.Lit());
+}
+
+// Line events the watcher hands over are handled by the window's own event processing: the
+// transmit lamp goes out when the output has drained, with no further port call.
+TEST_F(TransferTest, HandedOverOutputEmptySwitchesTransmitLampOff) {
+  form.ComPort.Open();
+  EXPECT_TRUE(form.ComLed1.Lit());
+  form.ComPort.WriteStr(u"x");
+  QElapsedTimer waited;
+  waited.start();
+  while (form.ComLed2.Lit() && waited.elapsed() < 5000) QTest::qWait(10);
+  EXPECT_FALSE(form.ComLed2.Lit());
+  form.ComPort.Close();
+}
+
+TEST(Teardown, WindowClosedWithPortOpenClosesPortWithoutTellingTheLamps) {
+  WorkingDirectory dir;
+  PtyPair device;
+  RecordingBoxes boxes;
+  auto form = std::make_unique<TForm1>(QStringLiteral("Send"), boxes);
+  form->ComPort.SetPort(device.SlavePath());
+  form->show();
+  form->ComPort.Open();  // as a failed transfer leaves it
+  ASSERT_TRUE(form->ComLed1.Lit());
+  struct Listener : ComIndicator {
+    int heard = 0;
+    void ConnectionChanged(bool) override { ++heard; }
+    void TransmissionChanged(bool) override { ++heard; }
+  } listener;
+  form->ComPort.BindIndicator(listener);
+  form->close();
+  form.reset();
+  EXPECT_EQ(listener.heard, 0);
+  // The device was let go: it can be opened again at once.
+  TComPort again;
+  again.SetPort(device.SlavePath());
+  EXPECT_NO_THROW(again.Open());
+  again.Close();
+}
+
+}  // namespace
