@@ -1,0 +1,96 @@
+// A whole transfer against a pseudo-terminal standing in for the device, with a window stand-in
+// that records what the transfer asks of it and a lamp that records what the port tells it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pty_pair.h"
+#include "serial/com_port.h"
+#include "temp_dir.h"
+#include "transfer/installer_transfer.h"
+
+// The window as the transfer sees it: logs "inert on", "inert off" and "done"; notes whether
+// the port was still open when "Done." was shown.
+class RecordingHost : public TransferHost {
+ public:
+  explicit RecordingHost(const TComPort& port) : port_(port) {}
+  void SetConfigInert(bool inert) override { log.push_back(inert ? "inert on" : "inert off"); }
+  void ShowDone() override {
+    log.push_back("done");
+    portOpenAtDone = port_.Connected();
+  }
+  std::vector<std::string> log;
+  bool portOpenAtDone = false;
+
+ private:
+  const TComPort& port_;
+};
+
+// Like the window's lamps, handles the port's handed-over line events at every notification,
+// and lets a test act at a given moment of the transfer.
+class RecordingLamp : public ComIndicator {
+ public:
+  using Clock = std::chrono::steady_clock;
+  explicit RecordingLamp(TComPort& port) : port_(port) {}
+  void ConnectionChanged(bool on) override {
+    (on ? opens : closes).push_back(Clock::now());
+    port_.ProcessHandedOverEvents();
+    if (onConnection) onConnection(on);
+  }
+  void TransmissionChanged(bool on) override {
+    if (!on) return;
+    writes.push_back(Clock::now());
+    port_.ProcessHandedOverEvents();
+    if (onWrite) onWrite(writes.size());
+  }
+  std::vector<Clock::time_point> opens, closes, writes;
+  std::function<void(bool)> onConnection;
+  std::function<void(std::size_t)> onWrite;  // with the number of the write, from 1
+
+ private:
+  TComPort& port_;
+};
+
+class TransferTest : public testing::Test {
+ protected:
+  TransferTest() {
+    pty.StartRecording();
+    port.SetPort(pty.SlavePath());
+    port.SetBaudRate(brCustom);
+    port.BindIndicator(lamp);
+  }
+  ~TransferTest() override { port.UnbindIndicator(lamp); }
+
+  // Runs a transfer and returns the error's message, or "" when it succeeded.
+  template <class Error = std::exception>
+  std::string RunExpecting(InstallerChoice choice = InstallerChoice::Veska) {
+    try {
+      transfer.Run(choice);
+    } catch (const Error& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  // Everything the device has received once the bytes in flight have arrived.
+  std::string DeviceGot(std::size_t expected) {
+    pty.WaitForBytes(expected, std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // nothing more trails behind
+    return pty.Received();
+  }
+
+  TempWorkingDir dir;
+  PtyPair pty;
+  TComPort port;
+  RecordingHost host{port};
+  RecordingLamp lamp{port};
+  InstallerTransfer transfer{port, host};
+
+  const std::vector<std::string> kSucceeded{"inert on", "done", "inert off"};
+  const std::vector<std::string> kFailed{"inert on", "inert off"};
+};
