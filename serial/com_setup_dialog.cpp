@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 
 #include "serial/port_list.h"
 
@@ -100,7 +101,12 @@ TComSetupFrm::TComSetupFrm(const TComPort& port, const PortListSource& listPorts
   BindPick(flowList, choices_.flowControl);
 
   portList->setFocus();
-  CentreOnScreen();
+}
+
+void TComSetupFrm::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Here the window system knows the frame, which belongs to the centring.
+  if (!event->spontaneous()) CentreOnScreen();
 }
 
 QComboBox* TComSetupFrm::AddList(QWidget* group, const char* name, const char* caption, int top,

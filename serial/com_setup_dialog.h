@@ -13,6 +13,7 @@
 
 class QComboBox;
 class QKeyEvent;
+class QShowEvent;
 
 // Where the Port list's names come from; the real source is ListSerialPorts.
 using PortListSource = std::function<std::vector<std::string>()>;
@@ -29,6 +30,7 @@ class TComSetupFrm : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QComboBox* AddList(QWidget* group, const char* name, const char* caption, int top,

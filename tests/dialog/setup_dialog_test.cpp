@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -98,6 +99,17 @@ TEST_F(SetupDialog, HasTheLayoutOfItsDesign) {
   EXPECT_EQ(cancel->geometry(), QRect(150, 184, 75, 25));
   EXPECT_TRUE(ok->isDefault());
   EXPECT_FALSE(cancel->isDefault());
+}
+
+TEST_F(SetupDialog, OpensModallyCentredOnTheScreenWithThePortListFocused) {
+  Show([](TComSetupFrm& d) {
+    EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
+    const QRect screen = d.screen()->availableGeometry();
+    const QPoint offset = d.frameGeometry().center() - screen.center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+    EXPECT_EQ(d.focusWidget(), List(d, "PortList"));
+    QTest::mouseClick(Button(d, "CancelButton"), Qt::LeftButton);
+  });
 }
 
 TEST_F(SetupDialog, TabGoesThroughTheListsThenOkThenCancel) {
