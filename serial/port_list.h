@@ -19,8 +19,8 @@ bool PortNameLess(const std::string& a, const std::string& b);
 // Tells whether a ttyS device node has a UART behind it; the real check asks the driver.
 using UartProbe = std::function<bool(const std::filesystem::path& device)>;
 
-// The driver's answer (TIOCGSERIAL, type other than unknown); false when the node cannot be
-// opened or asked.
+// The driver's answer (TIOCGSERIAL, type other than unknown); true for a node held exclusively
+// by a program (busy), false when it cannot be opened for another reason or asked.
 bool HasUart(const std::filesystem::path& device);
 
 // The listing under the given roots (normally "/sys" and "/dev"), sorted like ListSerialPorts:

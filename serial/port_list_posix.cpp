@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -92,7 +93,9 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 bool HasUart(const fs::path& device) {
 #ifdef __linux__
   const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
+  // Held exclusively by a program, this very one included while its port is open: a port
+  // that is in use is a port, and must not drop out of the list (and so out of the selection).
+  if (fd < 0) return errno == EBUSY;
   serial_struct info{};
   const bool answered = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
   ::close(fd);

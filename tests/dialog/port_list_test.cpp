@@ -1,5 +1,9 @@
 // The serial port listing against fake sysfs and /dev trees, and the order of port names.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -179,6 +183,35 @@ TEST(UartProbe, SaysNoForANodeThatIsNotASerialPort) {
   // A pseudo-terminal has no UART behind it either.
   PtyPair pty;
   EXPECT_FALSE(HasUart(pty.SlavePath()));
+}
+
+// Asks HasUart in a child process running as an unprivileged user (root is never kept out of
+// an exclusively held terminal). Returns 1 for yes, 0 for no.
+int HasUartAsNobody(const fs::path& device) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    _exit(HasUart(device) ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(UartProbe, APortHeldExclusivelyStaysAPort) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  PtyPair pty;
+  const fs::path slave = pty.SlavePath();
+  ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
+  // Free, the pseudo-terminal opens and answers that it has no UART.
+  EXPECT_EQ(HasUartAsNobody(slave), 0);
+  // Held as the port object holds its device, the probe cannot ask it; it is in use, so it is a
+  // port (otherwise an open port would vanish from the dialog's list while it is open).
+  const int holder = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  EXPECT_EQ(HasUartAsNobody(slave), 1);
+  close(holder);
 }
 
 TEST(SystemPortList, IsSortedAndNamesExistingNodes) {
