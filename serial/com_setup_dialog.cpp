@@ -69,6 +69,9 @@ TComSetupFrm::TComSetupFrm(const TComPort& port, const PortListSource& listPorts
   ok->setDefault(true);
   auto* cancel = new QPushButton("Cancel", this);
   cancel->setObjectName("CancelButton");
+  // Enter is "OK" wherever the focus is, Cancel included; Space still presses a focused button.
+  ok->setAutoDefault(false);
+  cancel->setAutoDefault(false);
   cancel->setGeometry(150, 184, 75, 25);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -385,6 +385,19 @@ TEST_F(SetupDialog, EnterActsAsOk) {
     QTest::keyClick(List(d, "ParityList"), Qt::Key_Enter, Qt::KeypadModifier);
   });
   EXPECT_EQ(port.Parity().Bits(), prEven);
+  // Also with the focus on "Cancel".
+  Show([](TComSetupFrm& d) {
+    PickByKeyboard(List(d, "StopBitsList"), "2");
+    Button(d, "CancelButton")->setFocus();
+    QTest::keyClick(Button(d, "CancelButton"), Qt::Key_Return);
+  });
+  EXPECT_EQ(port.StopBits(), sbTwoStopBits);
+  // Space presses the focused button, as it does any button.
+  Show([](TComSetupFrm& d) {
+    PickByKeyboard(List(d, "StopBitsList"), "1");
+    QTest::keyClick(Button(d, "CancelButton"), Qt::Key_Space);
+  });
+  EXPECT_EQ(port.StopBits(), sbTwoStopBits);
 }
 
 TEST_F(SetupDialog, EnterOnADroppedDownListOnlyClosesThatList) {
