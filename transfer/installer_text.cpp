@@ -20,17 +20,18 @@ TextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength) {
   return TextEncoding::CodePage;
 }
 
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
-  std::u16string text;
-  // Never more units than bytes.
-  text.reserve(bytes.size());
+namespace {
+
+// Walks bytes as strict UTF-8; appends the text to out unless out is null. False at the first
+// invalid sequence.
+bool WalkUtf8(std::string_view bytes, std::u16string* out) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
     const unsigned char lead = p[i];
     if (lead < 0x80) {
-      text.push_back(lead);
+      if (out) out->push_back(lead);
       ++i;
       continue;
     }
@@ -52,25 +53,37 @@ std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
       if (lead == 0xF0) low = 0x90;
       if (lead == 0xF4) high = 0x8F;
     } else {
-      return std::nullopt;
+      return false;
     }
-    if (n - i < length) return std::nullopt;
-    if (p[i + 1] < low || p[i + 1] > high) return std::nullopt;
+    if (n - i < length) return false;
+    if (p[i + 1] < low || p[i + 1] > high) return false;
     for (std::size_t k = 1; k < length; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) return std::nullopt;
+      if ((p[i + k] & 0xC0) != 0x80) return false;
       code = (code << 6) | (p[i + k] & 0x3F);
     }
-    if (code >= 0x10000) {
+    if (out && code >= 0x10000) {
       code -= 0x10000;
-      text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-      text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
-    } else {
-      text.push_back(static_cast<char16_t>(code));
+      out->push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+      out->push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
+    } else if (out) {
+      out->push_back(static_cast<char16_t>(code));
     }
     i += length;
   }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::u16string> DecodeUtf8(std::string_view bytes) {
+  std::u16string text;
+  // Never more units than bytes.
+  text.reserve(bytes.size());
+  if (!WalkUtf8(bytes, &text)) return std::nullopt;
   return text;
 }
+
+bool IsValidUtf8(std::string_view bytes) { return WalkUtf8(bytes, nullptr); }
 
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   std::u16string text(bytes.size() / 2, u'\0');

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 enum class TextEncoding { CodePage, Utf8, Utf16LE, Utf16BE };
@@ -17,6 +18,8 @@ TextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength);
 // Strict UTF-8: nullopt on any invalid sequence (bad lead or continuation byte, truncated or
 // overlong form, encoded surrogate, beyond U+10FFFF).
 std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
+// The same judgement without building the text.
+bool IsValidUtf8(std::string_view bytes);
 // Pairs of bytes; a last odd byte is ignored. Unpaired surrogates are kept as they are.
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
 
@@ -24,24 +27,31 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
 // when a UTF-8 mark is followed by invalid UTF-8.
 std::u16string DecodeInstallerText(std::string_view bytes, const std::string& path);
 
-// Calls line(std::u16string_view) for every line of text, in order: a line ends at CR, LF,
-// CR LF or NUL; LF CR and CR CR LF end two lines; a final terminator adds no empty line; the
-// first NUL ends the text. Every other character stays in its line. Returns the line count.
-template <class LineFn>
-std::size_t ForEachLine(std::u16string_view text, LineFn&& line) {
+// Calls line(view) for every line of text, in order: a line ends at CR, LF, CR LF or NUL;
+// LF CR and CR CR LF end two lines; a final terminator adds no empty line; the first NUL ends
+// the text. Every other character stays in its line. Returns the line count.
+// Works on decoded text, and equally on the bytes of an 8-bit or UTF-8 file, where CR, LF and
+// NUL bytes never occur inside another character.
+template <class Char, class LineFn>
+std::size_t ForEachLine(std::basic_string_view<Char> text, LineFn&& line) {
+  constexpr Char kCr = 0x0D, kLf = 0x0A, kNul = 0;
   std::size_t count = 0;
   std::size_t pos = 0;
   const std::size_t end = text.size();
-  while (pos < end && text[pos] != u'\0') {
+  while (pos < end && text[pos] != kNul) {
     std::size_t stop = pos;
-    while (stop < end && text[stop] != u'\r' && text[stop] != u'\n' && text[stop] != u'\0') ++stop;
+    while (stop < end && text[stop] != kCr && text[stop] != kLf && text[stop] != kNul) ++stop;
     line(text.substr(pos, stop - pos));
     ++count;
     pos = stop;
-    if (pos < end && text[pos] == u'\r') ++pos;
-    if (pos < end && text[pos] == u'\n') ++pos;
+    if (pos < end && text[pos] == kCr) ++pos;
+    if (pos < end && text[pos] == kLf) ++pos;
   }
   return count;
+}
+template <class LineFn>
+std::size_t ForEachLine(std::u16string_view text, LineFn&& line) {
+  return ForEachLine<char16_t>(text, std::forward<LineFn>(line));
 }
 
 // The lines of text as views into it.

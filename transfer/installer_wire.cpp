@@ -1,7 +1,5 @@
 #include "transfer/installer_wire.h"
 
-#include <cstring>
-
 #include "transfer/code_page.h"
 #include "transfer/installer_file.h"
 #include "transfer/installer_text.h"
@@ -22,25 +20,32 @@ char16_t FirstUnencodable(std::u16string_view line) {
   return line.empty() ? u'\0' : line.front();
 }
 
+// Room for the lines of text (counted in units) and their CR LF: exact for an 8-bit code page.
+template <class Char>
+std::size_t WireSize(std::basic_string_view<Char> text) {
+  std::size_t units = 0;
+  const std::size_t lines = ForEachLine(text, [&](std::basic_string_view<Char> line) { units += line.size(); });
+  return units + 2 * lines;
+}
+
 }  // namespace
 
 InstallerWire::InstallerWire(std::u16string_view text, const std::string& path) {
-  std::size_t units = 0;
-  const std::size_t lines = ForEachLine(text, [&](std::u16string_view line) { units += line.size(); });
-  // Exact for a single-byte code page; a double-byte one may grow it once.
-  bytes_.reserve(units + 2 * lines);
-  std::string encoded;
-  ForEachLine(text, [&](std::u16string_view line) {
-    ++lineCount_;
-    if (!EncodeCodePage(line, encoded))
-      throw EInstallerText(EInstallerText::Kind::Unencodable, path, lineCount_, FirstUnencodable(line));
-    bytes_ += encoded;
-    bytes_ += "\r\n";
-  });
+  Reserve(WireSize(text));
+  ForEachLine(text, [&](std::u16string_view line) { Add(line, path); });
+}
+
+void InstallerWire::Add(std::u16string_view line, const std::string& path) {
+  ++lineCount_;
+  if (!EncodeCodePage(line, encoded_))
+    throw EInstallerText(EInstallerText::Kind::Unencodable, path, lineCount_, FirstUnencodable(line));
+  bytes_ += encoded_;
+  bytes_ += "\r\n";
 }
 
 void InstallerWire::Release() {
   std::string().swap(bytes_);
+  std::string().swap(encoded_);
   lineCount_ = 0;
 }
 
@@ -55,11 +60,35 @@ bool InstallerWire::Cursor::Next(std::string_view& line) {
   return true;
 }
 
-InstallerWire LoadInstallerWire(const std::string& name) {
-  std::u16string text;
-  {
-    const std::string content = ReadInstallerFile(name);
-    text = DecodeInstallerText(content, FullPath(name));
+InstallerWire BuildInstallerWire(std::string_view content, const std::string& path) {
+  std::size_t markLength = 0;
+  const TextEncoding encoding = DetectEncoding(content, markLength);
+  const std::string_view rest = content.substr(markLength);
+  InstallerWire wire;
+  switch (encoding) {
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE: {
+      // Here the decoded text is no larger than the file.
+      const std::u16string text = DecodeUtf16(rest, encoding == TextEncoding::Utf16BE);
+      return InstallerWire(text, path);
+    }
+    case TextEncoding::Utf8:
+      // Judged whole, the part after a NUL included, before any line is taken.
+      if (!IsValidUtf8(rest)) throw EInstallerText(EInstallerText::Kind::InvalidUtf8, path);
+      wire.Reserve(WireSize(rest));
+      ForEachLine(rest, [&](std::string_view line) { wire.Add(*DecodeUtf8(line), path); });
+      return wire;
+    case TextEncoding::CodePage:
+      // The code page keeps CR, LF and NUL as they are and uses none of them inside another
+      // character (double-byte code pages take trail bytes from 0x40 up).
+      wire.Reserve(WireSize(rest));
+      ForEachLine(rest, [&](std::string_view line) { wire.Add(DecodeCodePage(line), path); });
+      return wire;
   }
-  return InstallerWire(text, FullPath(name));
+  return wire;
+}
+
+InstallerWire LoadInstallerWire(const std::string& name) {
+  const std::string content = ReadInstallerFile(name);
+  return BuildInstallerWire(content, FullPath(name));
 }

@@ -10,8 +10,8 @@
 class InstallerWire {
  public:
   InstallerWire() = default;
-  // Throws EInstallerText (Unencodable, naming the line and path) for a character the code page
-  // cannot carry.
+  // From decoded text. Throws EInstallerText (Unencodable, naming the line and path) for a
+  // character the code page cannot carry.
   InstallerWire(std::u16string_view text, const std::string& path);
 
   std::size_t LineCount() const { return lineCount_; }
@@ -30,11 +30,21 @@ class InstallerWire {
   };
   Cursor Lines() const { return Cursor(bytes_); }
 
+  // Appends one decoded line. Used while building.
+  void Add(std::u16string_view line, const std::string& path);
+  void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
+
  private:
   std::string bytes_;
+  std::string encoded_;  // scratch for one line
   std::size_t lineCount_ = 0;
 };
 
-// Reads, decodes and encodes the named installer file, keeping at most the content, its text and
-// the wire at once. Throws EInstallerFile or EInstallerText.
+// The wire for a whole file content: the same as decoding it whole (DecodeInstallerText), cutting
+// the text into lines and encoding those, but an 8-bit or UTF-8 file is cut into lines before
+// decoding, one line at a time, so that the decoded text of the whole file is never held.
+// Throws EInstallerText.
+InstallerWire BuildInstallerWire(std::string_view content, const std::string& path);
+
+// Reads the named installer file and builds its wire. Throws EInstallerFile or EInstallerText.
 InstallerWire LoadInstallerWire(const std::string& name);

@@ -64,6 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The one error decoding may raise, and only for a file marked as UTF-8.
     Check(encoding == TextEncoding::Utf8);
     Check(e.What() == EInstallerText::Kind::InvalidUtf8);
+    try {
+      BuildInstallerWire(bytes, "/fuzz/VESKA.BAS");
+      Check(false);
+    } catch (const EInstallerText& again) {
+      Check(again.What() == EInstallerText::Kind::InvalidUtf8);
+    }
     return 0;
   }
 
@@ -110,6 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // Whatever the text, the wire either holds every line with CR LF, or refuses a line.
+  std::string reference;
+  std::size_t refusedLine = 0;
   try {
     const InstallerWire wire(text, "/fuzz/VESKA.BAS");
     Check(wire.LineCount() == count);
@@ -120,12 +128,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (cursor.Next(line)) {
       Check(line.size() >= 2 && line.ends_with("\r\n"));
       Check(line.find_first_of(std::string_view("\r\n\0", 3)) == line.size() - 2);
+      reference += line;
       ++walked;
     }
     Check(walked == count);
   } catch (const EInstallerText& e) {
     Check(e.What() == EInstallerText::Kind::Unencodable);
     Check(e.Line() >= 1 && e.Line() <= count);
+    refusedLine = e.Line();
+  }
+
+  // The transfer cuts 8-bit and UTF-8 files before decoding them; it must come to the same.
+  try {
+    const InstallerWire wire = BuildInstallerWire(bytes, "/fuzz/VESKA.BAS");
+    Check(refusedLine == 0);
+    Check(wire.LineCount() == count);
+    std::string built;
+    InstallerWire::Cursor cursor = wire.Lines();
+    std::string_view line;
+    while (cursor.Next(line)) built += line;
+    Check(built == reference);
+  } catch (const EInstallerText& e) {
+    Check(e.What() == EInstallerText::Kind::Unencodable && e.Line() == refusedLine);
   }
   return 0;
 }

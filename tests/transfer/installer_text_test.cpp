@@ -73,6 +73,7 @@ TEST_P(InvalidUtf8Table, IsAnErrorNamingTheFile) {
     EXPECT_NE(std::string(e.what()).find("/home/u/VESKA.BAS"), std::string::npos) << e.what();
     EXPECT_NE(std::string(e.what()).find("UTF-8"), std::string::npos) << e.what();
   }
+  EXPECT_FALSE(IsValidUtf8(bytes.substr(3)));
   // Without the mark the same bytes are 8-bit text and decode.
   EXPECT_NO_THROW(DecodeInstallerText(bytes.substr(3), "/home/u/VESKA.BAS"));
 }
@@ -102,6 +103,7 @@ TEST(DecodeUtf8, AcceptsTheEdgesOfEachLength) {
   EXPECT_EQ(DecodeUtf8("\xEF\xBF\xBF"), u"\uFFFF");
   EXPECT_EQ(DecodeUtf8("\xF0\x90\x80\x80"), u"\U00010000");
   EXPECT_EQ(DecodeUtf8("\xF4\x8F\xBF\xBF"), u"\U0010FFFF");
+  EXPECT_TRUE(IsValidUtf8("\x7F\xC2\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF"));
 }
 
 struct SplitCase {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "transfer/installer_text.h"
 #include "transfer/installer_wire.h"
 #include "transfer/transfer_errors.h"
 
@@ -39,6 +40,58 @@ TEST(InstallerWire, ReleaseEmptiesIt) {
   EXPECT_EQ(wire.LineCount(), 0u);
   EXPECT_EQ(wire.ByteCount(), 0u);
   EXPECT_TRUE(WireLines(wire).empty());
+}
+
+// The file's bytes straight to the wire, cut before decoding where the encoding allows, must
+// come to what decoding the whole file and cutting the text gives.
+struct BuildCase {
+  const char* name;
+  std::string content;
+  std::vector<std::string> lines;
+};
+
+class BuildTable : public testing::TestWithParam<BuildCase> {};
+
+TEST_P(BuildTable, MatchesDecodingTheWholeFile) {
+  const BuildCase& c = GetParam();
+  const InstallerWire wire = BuildInstallerWire(c.content, "/d/VESKA.BAS");
+  EXPECT_EQ(WireLines(wire), c.lines);
+  EXPECT_EQ(wire.LineCount(), c.lines.size());
+  EXPECT_EQ(WireLines(InstallerWire(DecodeInstallerText(c.content, "/d/VESKA.BAS"), "/d/VESKA.BAS")), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contents, BuildTable,
+    testing::Values(
+        BuildCase{"Empty", "", {}},
+        BuildCase{"EightBit", "A\xE9\r\n\n\rB\x80", {"A\xE9\r\n", "\r\n", "\r\n", "B\x80\r\n"}},
+        BuildCase{"EightBitNul", "A\r\nB\0\xFF\n"s, {"A\r\n", "B\r\n"}},
+        BuildCase{"Utf8", "\xEF\xBB\xBF" "A\xC3\xA9\r\r\nB", {"A\xE9\r\n", "\r\n", "B\r\n"}},
+        // After the NUL nothing is sent, so a character there that the code page lacks is no fault.
+        BuildCase{"Utf8UnencodableAfterNul", "\xEF\xBB\xBF" "A\n\0\xE3\x81\x82"s, {"A\r\n"}},
+        BuildCase{"Utf16Le", "\xFF\xFE" "A\0\r\0\n\0\xE9\0"s, {"A\r\n", "\xE9\r\n"}},
+        BuildCase{"Utf16BeNul", "\xFE\xFF" "\0A\0\0\0B"s, {"A\r\n"}}),
+    [](const testing::TestParamInfo<BuildCase>& info) { return std::string(info.param.name); });
+
+// The whole file must be valid UTF-8, the part after a NUL included, although that part is
+// never sent.
+TEST(BuildInstallerWire, InvalidUtf8AfterNulIsStillAnError) {
+  try {
+    BuildInstallerWire("\xEF\xBB\xBF" "A\r\n\0\xC3"s, "/d/VESKA.BAS");
+    FAIL() << "built a wire from invalid UTF-8";
+  } catch (const EInstallerText& e) {
+    EXPECT_EQ(e.What(), EInstallerText::Kind::InvalidUtf8);
+  }
+}
+
+TEST(BuildInstallerWire, UnencodableLineIsNamed) {
+  try {
+    BuildInstallerWire("\xEF\xBB\xBF" "A\nB\n\xE2\x82\xAC\n"s, "/d/VESKA.BAS");
+    FAIL() << "built a wire with U+20AC";
+  } catch (const EInstallerText& e) {
+    EXPECT_EQ(e.What(), EInstallerText::Kind::Unencodable);
+    EXPECT_EQ(e.Line(), 3u);
+  }
 }
 
 struct UnencodableCase {
