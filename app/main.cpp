@@ -3,6 +3,7 @@
 #include "app/veska_application.h"
 
 int main(int argc, char** argv) {
+  KeepLayoutUnscaled();
   VeskaApplication app(argc, argv);
   {
     // A top-level window has its own taskbar button; nothing more is needed to ask for one.

@@ -32,6 +32,10 @@ bool VeskaApplication::notify(QObject* receiver, QEvent* event) {
   }
 }
 
+void KeepLayoutUnscaled() {
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+}
+
 QIcon ProgramIcon() {
   QIcon icon;
   for (int size : {16, 24, 32, 48, 256})

@@ -35,5 +35,9 @@ class VeskaApplication : public QApplication {
   QPointer<QWidget> mainWindow_;
 };
 
+// Called before the application object exists: the layout is fixed in pixels, designed at 96 dots
+// per inch, so the toolkit must not scale it on denser screens.
+void KeepLayoutUnscaled();
+
 // The program's icon in all its sizes.
 QIcon ProgramIcon();

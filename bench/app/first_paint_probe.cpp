@@ -44,6 +44,7 @@ class FirstPaint : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLayoutUnscaled();
   VeskaApplication app(argc, argv);
   TForm1 Form1(app.Title(), app.Boxes());
   app.SetMainWindow(&Form1);
