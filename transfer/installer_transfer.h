@@ -10,7 +10,10 @@ class InstallerTransfer {
  public:
   InstallerTransfer(TComPort& port, TransferHost& host) : port_(port), host_(host) {}
 
-  // Throws the error of the step that failed; Config is restored on every path.
+  // Throws the error of the step that failed: EComPort from the port, EInstallerFile when the
+  // file cannot be read, EInstallerText when its text cannot be sent as it stands (nothing has
+  // been sent then), EShortWrite when a write ended at its time-out with bytes unsent. Config is
+  // restored on every path; after a failure the port stays as the failing step left it.
   // A call while a transfer is running (from nested event processing) does nothing.
   void Run(InstallerChoice choice);
   bool Running() const { return running_; }

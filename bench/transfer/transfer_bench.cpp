@@ -182,14 +182,16 @@ void Fast() {
   Report("2,000 lines of 40 bytes at \"Custom\" (best of 5)", lines, 0, best);
 }
 
-// ascii-xfr writes the file to its standard output, here the slave side of the pseudo-terminal.
+// ascii-xfr writes the file to its standard output and copies what its standard input receives
+// to its standard error, so both are the slave side of the pseudo-terminal, as under minicom.
 double AsciiXfr(PtyPair& pty, Drain& drain, long long& bytes) {
   const long long before = drain.Bytes();
   const auto start = Clock::now();
   const pid_t child = fork();
   if (child == 0) {
-    const int fd = ::open(pty.SlavePath().c_str(), O_WRONLY | O_NOCTTY);
-    if (fd < 0 || dup2(fd, 1) < 0) _exit(127);
+    const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (fd < 0 || quiet < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(quiet, 2) < 0) _exit(127);
     execlp("ascii-xfr", "ascii-xfr", "-s", "-e", "-l", "96", "VESKA.BAS", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -205,7 +207,22 @@ double AsciiXfr(PtyPair& pty, Drain& drain, long long& bytes) {
   return wall;
 }
 
+// How late the system wakes a thread from a pause of 96 ms: the floor under the time beyond the
+// pauses of any paced sender on this machine.
+void SleepOvershoot() {
+  const int rounds = 50;
+  double total = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const auto start = Clock::now();
+    Pause(std::chrono::milliseconds(96));
+    total += std::chrono::duration<double>(Clock::now() - start).count() - 0.096;
+  }
+  std::printf("reference: a pause of 96 ms on this machine lasts %.4f ms longer on average (%d pauses)\n",
+              total * 1000.0 / rounds, rounds);
+}
+
 void Paced() {
+  SleepOvershoot();
   const std::size_t lines = 300;
   WriteFile("VESKA.BAS", Installer(lines, 40));
   PtyPair pty;
@@ -217,6 +234,7 @@ void Paced() {
   if (theirs <= 0) return;
   std::printf("ascii-xfr -s -e -l 96, same file, same kind of pseudo-terminal\n");
   std::printf("  wall %.3f s (%lld bytes at the far end)\n", theirs, bytes);
+  std::printf("  time beyond the pauses: %.4f ms a line\n", (theirs - 0.096 * lines) * 1000.0 / lines);
   std::printf("  ratio of wall times, ours / ascii-xfr: %.4f (target <= 1.01)\n", ours.wall / theirs);
 }
 
@@ -261,6 +279,7 @@ void Memory() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const std::string what = argc > 1 ? argv[1] : "all";
   std::string pattern = (std::filesystem::temp_directory_path() / "veska-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
