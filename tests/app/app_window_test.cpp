@@ -116,12 +116,14 @@ TEST_F(WindowTest, LampDrawsItsPictureAtFiveFiveWithCornersShowingTheBackground)
   };
   for (const Case& c : {Case{false, QColor(128, 0, 0)}, Case{true, QColor(255, 0, 0)}}) {
     form.ComLed1.ConnectionChanged(c.lit);
-    const QImage shot = form.ComLed1.grab().toImage();
-    EXPECT_EQ(shot.pixelColor(5 + 7, 5 + 7), c.centre) << c.lit;
+    // The whole window, so that what shows through the lamp is the window's own background.
+    const QImage shot = form.grab().toImage();
+    const QPoint lamp = form.ComLed1.pos();
+    EXPECT_EQ(shot.pixelColor(lamp + QPoint(5 + 7, 5 + 7)), c.centre) << c.lit;
     const QColor background = form.palette().color(QPalette::Window);
-    EXPECT_EQ(shot.pixelColor(5, 5), background) << "olive corner must be transparent";
-    EXPECT_EQ(shot.pixelColor(5 + 14, 5 + 14), background);
-    EXPECT_EQ(shot.pixelColor(2, 12), background) << "outside the picture";
+    for (QPoint corner : {QPoint(5, 5), QPoint(19, 5), QPoint(5, 19), QPoint(19, 19)})
+      EXPECT_EQ(shot.pixelColor(lamp + corner), background) << "olive corner must be transparent";
+    EXPECT_EQ(shot.pixelColor(lamp + QPoint(2, 12)), background) << "outside the picture";
   }
 }
 
