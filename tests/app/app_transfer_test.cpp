@@ -170,7 +170,10 @@ TEST_F(TransferTest, ConfigAndTransferDoNothingWhileTheTransferRuns) {
   int presses = 0;
   watcher.onMoment = [&](const Moment& m) {
     if (m.what != Moment::Transmission || !m.on || presses++ > 0) return;
-    // At the first write, as a user's clicks handled at a lamp change would be.
+    // At the first write, as a user's clicks handled at a lamp change would be. Config keeps
+    // its enabled look; a press of it does nothing.
+    EXPECT_TRUE(form.Button2.isEnabled());
+    EXPECT_TRUE(form.ConfigInert());
     Press(form.Button2);
     Press(form.Button1);
   };
