@@ -1,1 +1,88 @@
-// Being written.
+// The serial ports that Windows lists in the registry.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "serial/port_list.h"
+
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int size = static_cast<int>(utf8.size());
+  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(units, 0)), L'\0');
+  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
+  return wide;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
+  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
+  return utf8;
+}
+
+class RegistryKey {
+ public:
+  explicit RegistryKey(HKEY key) : key_(key) {}
+  ~RegistryKey() { RegCloseKey(key_); }
+  RegistryKey(const RegistryKey&) = delete;
+  RegistryKey& operator=(const RegistryKey&) = delete;
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_;
+};
+
+// The data of value number index as text, without its terminating NUL; false when it cannot be
+// read as text (no such value, an error, or data that is not a string).
+bool ReadValueText(HKEY key, DWORD index, std::wstring& text) {
+  DWORD maxNameUnits = 0, maxDataBytes = 0;
+  if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &maxNameUnits,
+                       &maxDataBytes, nullptr, nullptr) != ERROR_SUCCESS)
+    return false;
+  std::wstring name(maxNameUnits + 1, L'\0');
+  std::vector<BYTE> data(maxDataBytes + sizeof(wchar_t));
+  DWORD nameUnits = static_cast<DWORD>(name.size());
+  DWORD dataBytes = static_cast<DWORD>(data.size());
+  DWORD type = 0;
+  if (RegEnumValueW(key, index, name.data(), &nameUnits, nullptr, &type, data.data(), &dataBytes) != ERROR_SUCCESS)
+    return false;
+  if (type != REG_SZ && type != REG_EXPAND_SZ) return false;
+  text.assign(reinterpret_cast<const wchar_t*>(data.data()), dataBytes / sizeof(wchar_t));
+  text.erase(std::find(text.begin(), text.end(), L'\0'), text.end());
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> ListSerialPorts() {
+  HKEY raw = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_QUERY_VALUE, &raw) !=
+      ERROR_SUCCESS)
+    return {};
+  RegistryKey key(raw);
+  std::vector<std::string> ports;
+  std::wstring text;
+  for (DWORD index = 0; ReadValueText(key.get(), index, text); ++index) ports.push_back(Utf8(text));
+  std::stable_sort(ports.begin(), ports.end(), PortNameLess);
+  return ports;
+}
+
+bool PortNameLess(const std::string& a, const std::string& b) {
+  const std::wstring wa = Wide(a);
+  const std::wstring wb = Wide(b);
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wa.data(), static_cast<int>(wa.size()), wb.data(),
+                        static_cast<int>(wb.size())) == CSTR_LESS_THAN;
+}

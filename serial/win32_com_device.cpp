@@ -1,1 +1,264 @@
-// Being written.
+// The device layer on Windows: the comm API on an overlapped handle.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "serial/com_device.h"
+
+namespace {
+
+// Owns one kernel handle; closed on every path.
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
+  ~UniqueHandle() {
+    if (h_) CloseHandle(h_);
+  }
+  UniqueHandle(UniqueHandle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
+  UniqueHandle& operator=(UniqueHandle&&) = delete;
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  HANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+DeviceStatus LastError() { return DeviceStatus::Failed(static_cast<int>(GetLastError())); }
+DeviceStatus StatusOf(BOOL ok) { return ok ? DeviceStatus::Ok() : LastError(); }
+
+// Port names arrive as UTF-8; the device path is "\\.\" followed by the name.
+bool DevicePath(const std::string& port, std::wstring& path) {
+  path = L"\\\\.\\";
+  if (port.empty()) return true;
+  const int size = static_cast<int>(port.size());
+  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, port.data(), size, nullptr, 0);
+  if (units <= 0) return false;
+  const std::size_t prefix = path.size();
+  path.resize(prefix + static_cast<std::size_t>(units));
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, port.data(), size, path.data() + prefix, units) ==
+         units;
+}
+
+DCB ToDcb(const LineState& s) {
+  DCB d;
+  std::memset(&d, 0, sizeof d);
+  d.DCBlength = s.DCBlength;
+  d.BaudRate = s.BaudRate;
+  d.fBinary = s.fBinary;
+  d.fParity = s.fParity;
+  d.fOutxCtsFlow = s.fOutxCtsFlow;
+  d.fOutxDsrFlow = s.fOutxDsrFlow;
+  d.fDtrControl = s.fDtrControl;
+  d.fDsrSensitivity = s.fDsrSensitivity;
+  d.fTXContinueOnXoff = s.fTXContinueOnXoff;
+  d.fOutX = s.fOutX;
+  d.fInX = s.fInX;
+  d.fErrorChar = s.fErrorChar;
+  d.fNull = s.fNull;
+  d.fRtsControl = s.fRtsControl;
+  d.fAbortOnError = s.fAbortOnError;
+  d.XonLim = s.XonLim;
+  d.XoffLim = s.XoffLim;
+  d.ByteSize = s.ByteSize;
+  d.Parity = s.Parity;
+  d.StopBits = s.StopBits;
+  d.XonChar = static_cast<char>(s.XonChar);
+  d.XoffChar = static_cast<char>(s.XoffChar);
+  d.ErrorChar = static_cast<char>(s.ErrorChar);
+  d.EofChar = static_cast<char>(s.EofChar);
+  d.EvtChar = static_cast<char>(s.EvtChar);
+  return d;
+}
+
+class Win32ComDevice final : public ComDevice {
+ public:
+  Win32ComDevice(UniqueHandle port, UniqueHandle waitDone, UniqueHandle stop, UniqueHandle writeDone)
+      : waitDone_(std::move(waitDone)), stop_(std::move(stop)), writeDone_(std::move(writeDone)),
+        port_(std::move(port)) {}
+
+  ~Win32ComDevice() override {
+    // The kernel writes into our OVERLAPPED records and the write buffer until each operation has
+    // completed, so both are cancelled and waited for before anything is freed.
+    CancelWait();
+    AbortWrite();
+    FinishAbortedWrite();
+  }
+
+  DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) override {
+    return StatusOf(SetupComm(port_.get(), inputSize, outputSize));
+  }
+
+  DeviceStatus SetLineState(const LineState& state) override {
+    DCB dcb = ToDcb(state);
+    return StatusOf(SetCommState(port_.get(), &dcb));
+  }
+
+  DeviceStatus SetTimeouts(const CommTimeouts& t) override {
+    COMMTIMEOUTS ct{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+                    t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+    return StatusOf(SetCommTimeouts(port_.get(), &ct));
+  }
+
+  DeviceStatus SetEventMask(TComEvents events) override {
+    return StatusOf(SetCommMask(port_.get(), WindowsEventMask(events)));
+  }
+
+  WaitOutcome WaitEvents(TComEvents& reported) override {
+    reported = TComEvents{};
+    if (WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0) return WaitOutcome::Stopped;
+    ResetEvent(waitDone_.get());
+    std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
+    waitOverlapped_.hEvent = waitDone_.get();
+    waitMask_ = 0;
+    if (!WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) {
+      if (GetLastError() != ERROR_IO_PENDING) return WaitOutcome::Failed;
+      HANDLE both[2] = {stop_.get(), waitDone_.get()};
+      const DWORD which = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+      if (which != WAIT_OBJECT_0 + 1) {
+        // Stopped (or the wait itself broke): the pending wait must end before its record is reused.
+        CancelIoEx(port_.get(), &waitOverlapped_);
+        DWORD ignored = 0;
+        GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE);
+        return which == WAIT_OBJECT_0 ? WaitOutcome::Stopped : WaitOutcome::Failed;
+      }
+      DWORD ignored = 0;
+      if (!GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) {
+        return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0 ? WaitOutcome::Stopped : WaitOutcome::Failed;
+      }
+    }
+    reported = EventsFromWindowsMask(waitMask_);
+    return WaitOutcome::Events;
+  }
+
+  void CancelWait() override { SetEvent(stop_.get()); }
+
+  DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
+    if (size > MAXDWORD) return DeviceStatus::Failed(ERROR_INVALID_PARAMETER);
+    // The system reads the bytes while the write is pending; they are kept here, not in the caller's
+    // buffer, so that a write abandoned by a nested close never reads freed memory.
+    writeBuffer_.assign(data, data + size);
+    ResetEvent(writeDone_.get());
+    std::memset(&writeOverlapped_, 0, sizeof writeOverlapped_);
+    writeOverlapped_.hEvent = writeDone_.get();
+    if (!WriteFile(port_.get(), writeBuffer_.data(), static_cast<DWORD>(size), nullptr, &writeOverlapped_) &&
+        GetLastError() != ERROR_IO_PENDING)
+      return LastError();
+    writePending_ = true;
+    return DeviceStatus::Ok();
+  }
+
+  DeviceStatus FinishWrite(std::size_t& written) override {
+    written = 0;
+    if (!writePending_) return DeviceStatus::Ok();
+    WaitForSingleObject(writeDone_.get(), INFINITE);
+    DWORD count = 0;
+    const BOOL ok = GetOverlappedResult(port_.get(), &writeOverlapped_, &count, FALSE);
+    const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    writePending_ = false;
+    written = count;
+    // The system ends a write at its total time-out either way: success with fewer bytes, or
+    // ERROR_TIMEOUT. Both are a short count; the unsent bytes are dropped.
+    if (ok || error == ERROR_TIMEOUT) return DeviceStatus::Ok();
+    return DeviceStatus::Failed(static_cast<int>(error));
+  }
+
+  DeviceStatus Purge() override {
+    if (!PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT)) return LastError();
+    // Not every implementation of the comm API ends a pending overlapped write at PURGE_TXABORT;
+    // cancelling it by its record makes sure it ends, aborted, without touching the event wait.
+    AbortWrite();
+    return DeviceStatus::Ok();
+  }
+
+  DeviceStatus GetModemStatus(ModemLines& lines) override {
+    DWORD status = 0;
+    if (!GetCommModemStatus(port_.get(), &status)) return LastError();
+    lines.cts = (status & MS_CTS_ON) != 0;
+    lines.dsr = (status & MS_DSR_ON) != 0;
+    lines.ring = (status & MS_RING_ON) != 0;
+    lines.rlsd = (status & MS_RLSD_ON) != 0;
+    return DeviceStatus::Ok();
+  }
+
+  DeviceStatus ClearErrors() override {
+    DWORD errors = 0;
+    COMSTAT stat;
+    return StatusOf(ClearCommError(port_.get(), &errors, &stat));
+  }
+
+ private:
+  void AbortWrite() {
+    if (writePending_) CancelIoEx(port_.get(), &writeOverlapped_);
+  }
+
+  void FinishAbortedWrite() {
+    if (!writePending_) return;
+    DWORD ignored = 0;
+    GetOverlappedResult(port_.get(), &writeOverlapped_, &ignored, TRUE);
+    writePending_ = false;
+  }
+
+  // Members are destroyed in reverse order: the port is closed before its events.
+  UniqueHandle waitDone_;
+  UniqueHandle stop_;
+  UniqueHandle writeDone_;
+  UniqueHandle port_;
+
+  OVERLAPPED waitOverlapped_{};
+  DWORD waitMask_ = 0;
+
+  OVERLAPPED writeOverlapped_{};
+  std::vector<std::uint8_t> writeBuffer_;
+  // Set and cleared on the writing thread; read by Purge, which the watcher may call as it ends.
+  std::atomic<bool> writePending_{false};
+};
+
+class Win32DeviceLayer final : public ComDeviceLayer {
+ public:
+  std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
+    systemCode = 0;
+    std::wstring path;
+    if (!DevicePath(port, path)) {
+      systemCode = static_cast<int>(GetLastError());
+      return nullptr;
+    }
+    UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OVERLAPPED, nullptr));
+    if (!handle) {
+      systemCode = static_cast<int>(GetLastError());
+      return nullptr;
+    }
+    // Manual-reset events, each reset before its operation starts.
+    UniqueHandle waitDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle writeDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!waitDone || !stop || !writeDone) {
+      systemCode = static_cast<int>(GetLastError());
+      return nullptr;
+    }
+    return std::make_unique<Win32ComDevice>(std::move(handle), std::move(waitDone), std::move(stop),
+                                            std::move(writeDone));
+  }
+};
+
+}  // namespace
+
+ComDeviceLayer& PlatformDeviceLayer() {
+  static Win32DeviceLayer layer;
+  return layer;
+}
+
+int AbortedOperationCode() { return ERROR_OPERATION_ABORTED; }

@@ -1,0 +1,171 @@
+// The port object on the Win32 layer: its errors carry the system's codes, and a close from inside
+// a write's notification aborts that write.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "far_end.h"
+#include "serial/com_error.h"
+#include "serial/com_port.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+class RecordingIndicator : public ComIndicator {
+ public:
+  std::function<void(bool)> onTransmission;
+  std::string log;
+  void ConnectionChanged(bool on) override { log += on ? "C+" : "C-"; }
+  void TransmissionChanged(bool on) override {
+    log += on ? "T+" : "T-";
+    if (onTransmission) onTransmission(on);
+  }
+};
+
+template <class F>
+EComPort Raised(F&& operation) {
+  try {
+    operation();
+  } catch (const EComPort& e) {
+    return e;
+  }
+  ADD_FAILURE() << "no EComPort raised";
+  return EComPort(0);
+}
+
+TEST(Win32ComPort, AMissingPortRaisesError1WithSystemCode2) {
+  TComPort port;
+  RecordingIndicator lamp;
+  port.BindIndicator(lamp);
+  port.SetPort("COM198");
+  const EComPort e = Raised([&] { port.Open(); });
+  EXPECT_EQ(e.Code(), 1);
+  EXPECT_EQ(e.WinCode(), 2);
+  EXPECT_STREQ(e.what(), "Unable to open com port (Error: 2)");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(lamp.log, "");
+}
+
+class Win32ComPortLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+    far_ = std::make_unique<FarEnd>();
+    far_->OpenLine();
+    port_.SetPort(FarEnd::PortName());
+    // Wine cannot watch the modem lines of a pseudo-terminal; the watcher would end at once and
+    // purge the line under the test's first write.
+    port_.SetEvents(TComEvents{evTxEmpty});
+    port_.BindIndicator(lamp_);
+  }
+
+  // Wine cannot read modem lines of a pseudo-terminal, so Open may end with error 11 after the
+  // port is open; everything before that step is what these tests need.
+  void OpenPort() {
+    try {
+      port_.Open();
+    } catch (const EComPort& e) {
+      ASSERT_EQ(e.Code(), 11) << e.what();
+    }
+    ASSERT_TRUE(port_.Connected());
+  }
+
+  std::unique_ptr<FarEnd> far_;
+  RecordingIndicator lamp_;
+  TComPort port_;
+};
+
+TEST_F(Win32ComPortLine, ALineOfTextReachesTheFarEnd) {
+  OpenPort();
+  EXPECT_EQ(port_.WriteStr(u"AB\r\n"), 4);
+  EXPECT_EQ(port_.WriteStr(u"\u00E9\u3042"), 2);
+  EXPECT_EQ(port_.WriteStr(u"\x1A"), 1);
+  EXPECT_EQ(far_->WaitForBytes(7, milliseconds(5000)), "AB\r\n\xE9\x42\x1A");
+  port_.Close();
+  EXPECT_FALSE(port_.Connected());
+}
+
+// Wine takes every line setting the port object can express, so a refused one is made by handing
+// the real device a data size no line has; the refusal and its code are the system's own.
+class RefusedLineLayer : public ComDeviceLayer {
+ public:
+  std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
+    std::unique_ptr<ComDevice> real = PlatformDeviceLayer().Open(port, systemCode);
+    if (!real) return nullptr;
+    ++openings;
+    return std::make_unique<Device>(std::move(real), *this);
+  }
+  int openings = 0;
+  int closings = 0;
+
+ private:
+  class Device : public ComDevice {
+   public:
+    Device(std::unique_ptr<ComDevice> real, RefusedLineLayer& layer) : real_(std::move(real)), layer_(layer) {}
+    ~Device() override { ++layer_.closings; }
+    DeviceStatus SetQueueSizes(std::uint32_t in, std::uint32_t out) override { return real_->SetQueueSizes(in, out); }
+    DeviceStatus SetLineState(const LineState& state) override {
+      LineState refused = state;
+      refused.ByteSize = 9;
+      return real_->SetLineState(refused);
+    }
+    DeviceStatus SetTimeouts(const CommTimeouts& t) override { return real_->SetTimeouts(t); }
+    DeviceStatus SetEventMask(TComEvents events) override { return real_->SetEventMask(events); }
+    WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
+    void CancelWait() override { real_->CancelWait(); }
+    DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override { return real_->StartWrite(data, size); }
+    DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
+    DeviceStatus Purge() override { return real_->Purge(); }
+    DeviceStatus GetModemStatus(ModemLines& lines) override { return real_->GetModemStatus(lines); }
+    DeviceStatus ClearErrors() override { return real_->ClearErrors(); }
+
+   private:
+    std::unique_ptr<ComDevice> real_;
+    RefusedLineLayer& layer_;
+  };
+};
+
+TEST_F(Win32ComPortLine, ALineStateTheSystemRejectsRaisesError7AndLeavesThePortClosed) {
+  RefusedLineLayer layer;
+  TComPort port(layer);
+  RecordingIndicator lamp;
+  port.BindIndicator(lamp);
+  port.SetPort(FarEnd::PortName());
+  const EComPort e = Raised([&] { port.Open(); });
+  EXPECT_EQ(e.Code(), 7);
+  EXPECT_NE(e.WinCode(), 0);
+  EXPECT_NE(e.WinCode(), -1);
+  EXPECT_EQ(std::string(e.what()), "SetCommState function failed (Error: " + std::to_string(e.WinCode()) + ")");
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(layer.openings, 1);
+  EXPECT_EQ(layer.closings, 1);  // the device was closed again
+  EXPECT_EQ(lamp.log, "");
+}
+
+TEST_F(Win32ComPortLine, ACloseFromInsideTheWritesNotificationAbortsIt) {
+  OpenPort();
+  far_->Send("\x13");
+  std::this_thread::sleep_for(milliseconds(200));
+  lamp_.onTransmission = [this](bool on) {
+    if (on) port_.Close();
+  };
+  const auto start = Clock::now();
+  const EComPort e = Raised([&] { port_.WriteStr(std::u16string(30, u'q')); });
+  const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+  EXPECT_EQ(e.Code(), 2);
+  EXPECT_EQ(e.WinCode(), ERROR_OPERATION_ABORTED);
+  EXPECT_LT(elapsed, 2500);  // the write's own time-out would be 4000 ms
+  EXPECT_FALSE(port_.Connected());
+  far_->Send("\x11");
+  EXPECT_EQ(far_->WaitForBytes(1, milliseconds(800)), "");
+}
+
+}  // namespace

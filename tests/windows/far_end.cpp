@@ -1,0 +1,90 @@
+#include "far_end.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string Unhex(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+struct WinsockStartup {
+  WinsockStartup() {
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("WSAStartup failed");
+  }
+  ~WinsockStartup() { WSACleanup(); }
+};
+
+}  // namespace
+
+bool FarEnd::Available() { return std::getenv("VESKA_FAR_END") != nullptr; }
+
+std::string FarEnd::PortName() {
+  const char* port = std::getenv("VESKA_TEST_PORT");
+  return port ? port : "COM7";
+}
+
+FarEnd::FarEnd() {
+  static WinsockStartup startup;
+  const char* port = std::getenv("VESKA_FAR_END");
+  if (!port) throw std::runtime_error("VESKA_FAR_END is not set");
+  SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (s == INVALID_SOCKET) throw std::runtime_error("socket failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<u_short>(std::atoi(port)));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    closesocket(s);
+    throw std::runtime_error("cannot reach the far end server");
+  }
+  socket_ = s;
+}
+
+FarEnd::~FarEnd() { closesocket(static_cast<SOCKET>(socket_)); }
+
+std::string FarEnd::Call(const std::string& command) {
+  const std::string line = command + "\n";
+  for (std::size_t done = 0; done < line.size();) {
+    const int n = ::send(static_cast<SOCKET>(socket_), line.data() + done, static_cast<int>(line.size() - done), 0);
+    if (n <= 0) throw std::runtime_error("far end: send failed");
+    done += static_cast<std::size_t>(n);
+  }
+  for (;;) {
+    if (auto end = buffer_.find('\n'); end != std::string::npos) {
+      std::string reply = buffer_.substr(0, end);
+      buffer_.erase(0, end + 1);
+      if (reply.rfind("ok", 0) != 0) throw std::runtime_error("far end: " + reply);
+      return reply.size() > 3 ? reply.substr(3) : std::string();
+    }
+    char chunk[4096];
+    const int n = ::recv(static_cast<SOCKET>(socket_), chunk, sizeof chunk, 0);
+    if (n <= 0) throw std::runtime_error("far end: connection lost");
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+void FarEnd::OpenLine() { Call("open"); }
+void FarEnd::Send(const std::string& bytes) { Call("send " + Hex(bytes)); }
+std::string FarEnd::WaitForBytes(std::size_t n, std::chrono::milliseconds limit) {
+  return Unhex(Call("wait " + std::to_string(n) + " " + std::to_string(limit.count())));
+}
+std::string FarEnd::Received() { return Unhex(Call("received")); }
+void FarEnd::HangUp() { Call("hangup"); }

@@ -1,0 +1,33 @@
+// The test program's side of the far end: a client of far_end_server, which runs on the Linux
+// side of Wine and holds the pseudo-terminal that the port under test is mapped to.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class FarEnd {
+ public:
+  // Connects to the server named by VESKA_FAR_END ("port" on 127.0.0.1); throws when it cannot.
+  FarEnd();
+  ~FarEnd();
+  FarEnd(const FarEnd&) = delete;
+  FarEnd& operator=(const FarEnd&) = delete;
+
+  // True when the environment names a server; tests that need the line skip without one.
+  static bool Available();
+  // The COM port that the far end's line is mapped to.
+  static std::string PortName();
+
+  // A fresh line: a new pseudo-terminal behind the port, nothing received yet.
+  void OpenLine();
+  void Send(const std::string& bytes);
+  std::string WaitForBytes(std::size_t n, std::chrono::milliseconds limit);
+  std::string Received();
+  void HangUp();
+
+ private:
+  std::string Call(const std::string& command);
+  std::uintptr_t socket_;
+  std::string buffer_;
+};

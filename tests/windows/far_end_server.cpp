@@ -1,0 +1,162 @@
+// The far end of the line for the Windows tests, run on the Linux side of Wine.
+//
+// It holds a pseudo-terminal pair whose slave stands in for a COM port: the symbolic link given on
+// the command line points at the current slave, and the Wine prefix maps a COM port to that link.
+// The test program under Wine drives it over a local TCP connection, one command per line:
+//   open               a fresh pair; the link now points at its slave; recording starts
+//   send <hex>         bytes from the device to the port (XOFF, XON, ...)
+//   wait <n> <ms>      waits until n bytes have arrived or the time is up; replies with them
+//   received           every byte that has arrived so far
+//   hangup             the device hangs up
+// Each reply is one line: "ok" with an optional hex field, or "error <text>".
+//
+//   far_end_server <link path> <file to write the listening TCP port to>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "pty_pair.h"
+
+namespace {
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
+}
+
+std::string Unhex(const std::string& hex) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+class Session {
+ public:
+  explicit Session(std::filesystem::path link) : link_(std::move(link)) {}
+
+  std::string Handle(const std::string& line) {
+    std::istringstream in(line);
+    std::string command;
+    in >> command;
+    if (command == "open") {
+      pair_.reset();
+      pair_ = std::make_unique<PtyPair>();
+      pair_->StartRecording();
+      const std::filesystem::path staged = link_.string() + ".new";
+      std::filesystem::remove(staged);
+      std::filesystem::create_symlink(pair_->SlavePath(), staged);
+      std::filesystem::rename(staged, link_);  // atomic: the link never goes missing
+      return "ok " + pair_->SlavePath();
+    }
+    if (!pair_) return "error no device";
+    if (command == "send") {
+      std::string hex;
+      in >> hex;
+      pair_->SendFromDevice(Unhex(hex));
+      return "ok";
+    }
+    if (command == "wait") {
+      std::size_t n = 0;
+      long ms = 0;
+      in >> n >> ms;
+      return "ok " + Hex(pair_->WaitForBytes(n, std::chrono::milliseconds(ms)));
+    }
+    if (command == "received") return "ok " + Hex(pair_->Received());
+    if (command == "hangup") {
+      pair_->HangUp();
+      return "ok";
+    }
+    return "error unknown command";
+  }
+
+ private:
+  std::filesystem::path link_;
+  std::unique_ptr<PtyPair> pair_;
+};
+
+bool ReadLine(int fd, std::string& buffer, std::string& line) {
+  for (;;) {
+    if (auto end = buffer.find('\n'); end != std::string::npos) {
+      line = buffer.substr(0, end);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      buffer.erase(0, end + 1);
+      return true;
+    }
+    char chunk[4096];
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    buffer.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <link path> <port file>\n", argv[0]);
+    return 2;
+  }
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    std::perror("far_end_server: socket");
+    return 1;
+  }
+  {
+    const std::string portFile = argv[2];
+    std::ofstream(portFile + ".new") << ntohs(address.sin_port) << '\n';
+    std::filesystem::rename(portFile + ".new", portFile);
+  }
+  Session session(argv[1]);
+  for (;;) {
+    const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) {
+      if (errno == EINTR) continue;
+      std::perror("far_end_server: accept");
+      return 1;
+    }
+    std::string buffer, line;
+    while (ReadLine(client, buffer, line)) {
+      std::string reply;
+      try {
+        reply = session.Handle(line);
+      } catch (const std::exception& e) {
+        reply = std::string("error ") + e.what();
+      }
+      if (!WriteAll(client, reply + "\n")) break;
+    }
+    ::close(client);
+  }
+}
