@@ -116,6 +116,9 @@ class Drain {
   std::thread thread_;
 };
 
+// What the far end receives for such an installer: every line with CR LF, then 0x1A.
+long long WireBytes(std::size_t lines, std::size_t width) { return static_cast<long long>(lines * (width + 1) + 1); }
+
 // An installer of lines exactly `width` bytes long including the LF.
 std::string Installer(std::size_t lines, std::size_t width) {
   std::string file;
@@ -140,7 +143,7 @@ struct Figures {
 };
 
 // One whole transfer (open, read, send, close) of VESKA.BAS at the given rate.
-Figures RunTransfer(PtyPair& pty, Drain& drain, TBaudRate rate) {
+Figures RunTransfer(PtyPair& pty, Drain& drain, TBaudRate rate, long long expectedBytes) {
   TComPort port;
   port.SetPort(pty.SlavePath());
   port.SetBaudRate(rate);
@@ -154,7 +157,7 @@ Figures RunTransfer(PtyPair& pty, Drain& drain, TBaudRate rate) {
   f.wall = std::chrono::duration<double>(Clock::now() - start).count();
   f.threadCpu = CpuNow(CLOCK_THREAD_CPUTIME_ID) - thread0;
   f.processCpu = CpuNow(CLOCK_PROCESS_CPUTIME_ID) - process0;
-  drain.WaitFor(before + 1);
+  drain.WaitFor(before + expectedBytes);
   f.bytes = drain.Bytes() - before;
   return f;
 }
@@ -164,7 +167,8 @@ void Report(const char* what, std::size_t lines, double delayMs, const Figures& 
   std::printf("%s\n", what);
   std::printf("  wall %.3f s for %zu lines (%lld bytes at the far end)\n", f.wall, lines, f.bytes);
   std::printf("  time beyond the pauses: %.4f ms a line (target < 0.2)\n", beyond * 1000.0);
-  std::printf("  CPU: %.4f ms a line on the transferring thread, %.4f ms a line for the process\n",
+  std::printf("  CPU: %.4f ms a line on the transferring thread, %.4f ms a line for the whole process "
+              "(the far end's reader included)\n",
               f.threadCpu * 1000.0 / static_cast<double>(lines), f.processCpu * 1000.0 / static_cast<double>(lines));
 }
 
@@ -173,10 +177,10 @@ void Fast() {
   WriteFile("VESKA.BAS", Installer(lines, 40));
   PtyPair pty;
   Drain drain(pty.MasterFd());
-  RunTransfer(pty, drain, brCustom);  // warm-up
+  RunTransfer(pty, drain, brCustom, WireBytes(lines, 40));  // warm-up
   Figures best;
   for (int round = 0; round < 5; ++round) {
-    const Figures f = RunTransfer(pty, drain, brCustom);
+    const Figures f = RunTransfer(pty, drain, brCustom, WireBytes(lines, 40));
     if (round == 0 || f.wall < best.wall) best = f;
   }
   Report("2,000 lines of 40 bytes at \"Custom\" (best of 5)", lines, 0, best);
@@ -184,7 +188,7 @@ void Fast() {
 
 // ascii-xfr writes the file to its standard output and copies what its standard input receives
 // to its standard error, so both are the slave side of the pseudo-terminal, as under minicom.
-double AsciiXfr(PtyPair& pty, Drain& drain, long long& bytes) {
+double AsciiXfr(PtyPair& pty, Drain& drain, long long& bytes, long long expectedBytes) {
   const long long before = drain.Bytes();
   const auto start = Clock::now();
   const pid_t child = fork();
@@ -198,7 +202,7 @@ double AsciiXfr(PtyPair& pty, Drain& drain, long long& bytes) {
   int status = 0;
   waitpid(child, &status, 0);
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  drain.WaitFor(before + 1);
+  drain.WaitFor(before + expectedBytes);
   bytes = drain.Bytes() - before;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::printf("  ascii-xfr failed (status %d)\n", status);
@@ -227,10 +231,10 @@ void Paced() {
   WriteFile("VESKA.BAS", Installer(lines, 40));
   PtyPair pty;
   Drain drain(pty.MasterFd());
-  const Figures ours = RunTransfer(pty, drain, br9600);
+  const Figures ours = RunTransfer(pty, drain, br9600, WireBytes(lines, 40));
   Report("300 lines of 40 bytes at \"9600\" (96 ms a line)", lines, 96, ours);
   long long bytes = 0;
-  const double theirs = AsciiXfr(pty, drain, bytes);
+  const double theirs = AsciiXfr(pty, drain, bytes, WireBytes(lines, 40));
   if (theirs <= 0) return;
   std::printf("ascii-xfr -s -e -l 96, same file, same kind of pseudo-terminal\n");
   std::printf("  wall %.3f s (%lld bytes at the far end)\n", theirs, bytes);
@@ -258,7 +262,7 @@ void Memory() {
       const long long rssBefore = StatusKb("VmRSS:");
       const long long heapBefore = liveBytes.load();
       peakBytes = heapBefore;
-      const Figures f = RunTransfer(pty, drain, brCustom);
+      const Figures f = RunTransfer(pty, drain, brCustom, WireBytes(size / 40, 40));
       const long long heapPeak = peakBytes.load() - heapBefore;
       const long long rssPeak = StatusKb("VmHWM:") - rssBefore;
       std::printf("10 MB installer (%zu lines of 40 bytes) at \"Custom\"\n", size / 40);
