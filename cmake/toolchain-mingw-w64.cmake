@@ -23,3 +23,9 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # Windows 7 API level at least (CancelIoEx). The lean headers keep out macros such as SetPort
 # (a printing call) that would rename members of the port object.
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 WIN32_LEAN_AND_MEAN NOMINMAX)
+
+# ctest runs the test program under Wine (Debian keeps wine64 off PATH).
+find_program(VESKA_WINE64 wine64 PATHS /usr/lib/wine /usr/lib/wine64 NO_CMAKE_FIND_ROOT_PATH)
+if(VESKA_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${VESKA_WINE64})
+endif()
