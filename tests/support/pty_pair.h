@@ -26,6 +26,9 @@ class PtyPair {
   // The slave's device path, e.g. /dev/pts/7: what the port object's Port names.
   const std::string& SlavePath() const { return slavePath_; }
   int MasterFd() const { return master_; }
+  // A descriptor of the slave that the pair keeps open (-1 after HangUp): for reading back the
+  // line settings the port object gave the tty.
+  int SlaveFd() const { return slaveKeeper_; }
 
   // Records every byte that reaches the far end, with the time it was read, on a thread of its
   // own, until StopRecording or destruction.

@@ -1,0 +1,268 @@
+// The POSIX device layer against pseudo-terminals: opening, writing, purging, event waiting.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "pty_pair.h"
+#include "serial/com_device.h"
+#include "serial/com_settings.h"
+#include "serial/line_state.h"
+#include "termios_probe.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::unique_ptr<ComDevice> OpenConfigured(const std::string& path, const ComSettings& s = {}) {
+  int code = 0;
+  std::unique_ptr<ComDevice> d = PlatformDeviceLayer().Open(path, code);
+  if (!d) {
+    ADD_FAILURE() << "open failed with " << code;
+    return nullptr;
+  }
+  EXPECT_TRUE(d->SetQueueSizes(s.buffer.inputSize, s.buffer.outputSize));
+  EXPECT_TRUE(d->SetLineState(BuildLineState(s)));
+  EXPECT_TRUE(d->SetTimeouts(BuildCommTimeouts(s.timeouts)));
+  return d;
+}
+
+TEST(DeviceOpen, FailuresCarryErrno) {
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const Case cases[] = {{"/dev/veska-no-such-port", ENOENT},
+                        {"/dev/null", ENOTTY},
+                        {"/", EISDIR}};
+  for (const Case& c : cases) {
+    int code = 0;
+    EXPECT_EQ(PlatformDeviceLayer().Open(c.path, code), nullptr) << c.path;
+    EXPECT_EQ(code, c.code) << c.path;
+  }
+}
+
+TEST(DeviceOpen, SecondOpenOfAPortInUseFailsUntilTheFirstCloses) {
+  PtyPair pty;
+  int code = 0;
+  std::unique_ptr<ComDevice> first = PlatformDeviceLayer().Open(pty.SlavePath(), code);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(PlatformDeviceLayer().Open(pty.SlavePath(), code), nullptr);
+  EXPECT_EQ(code, EWOULDBLOCK);
+  // The failed attempt must not have cleared the owner's exclusive mode or lock.
+  EXPECT_EQ(PlatformDeviceLayer().Open(pty.SlavePath(), code), nullptr);
+  first.reset();
+  std::unique_ptr<ComDevice> again = PlatformDeviceLayer().Open(pty.SlavePath(), code);
+  EXPECT_NE(again, nullptr) << code;
+}
+
+TEST(DeviceOpen, ExclusiveModeIsClearedOnClose) {
+  PtyPair pty;
+  {
+    int code = 0;
+    auto d = PlatformDeviceLayer().Open(pty.SlavePath(), code);
+    ASSERT_NE(d, nullptr);
+  }
+  // TIOCEXCL stays with the tty, not the descriptor; a leftover flag would keep every
+  // non-root program out after we closed.
+  const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const ProbedExclusive excl = ProbeExclusive(fd);
+  ::close(fd);
+  ASSERT_TRUE(excl.ok);
+  EXPECT_FALSE(excl.exclusive);
+}
+
+TEST(DeviceModemStatus, PseudoTerminalHasNoLinesAllOff) {
+  PtyPair pty;
+  auto d = OpenConfigured(pty.SlavePath());
+  ASSERT_NE(d, nullptr);
+  ModemLines lines{true, true, true, true};
+  EXPECT_TRUE(d->GetModemStatus(lines));
+  EXPECT_FALSE(lines.cts || lines.dsr || lines.ring || lines.rlsd);
+  EXPECT_TRUE(d->ClearErrors());
+}
+
+TEST(DeviceWrite, PurgeFromAnotherThreadAbortsAPendingWrite) {
+  PtyPair pty;
+  pty.StartRecording();
+  auto d = OpenConfigured(pty.SlavePath());
+  ASSERT_NE(d, nullptr);
+  pty.SendFromDevice("\x13");
+  std::this_thread::sleep_for(100ms);
+  const std::string bytes(30, 'z');
+  ASSERT_TRUE(d->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  std::thread purger([&] {
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(d->Purge());
+  });
+  const auto start = std::chrono::steady_clock::now();
+  std::size_t written = 99;
+  DeviceStatus s = d->FinishWrite(written);
+  purger.join();
+  EXPECT_FALSE(s);
+  EXPECT_EQ(s.systemCode, ECANCELED);
+  EXPECT_EQ(s.systemCode, AbortedOperationCode());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);  // not the 4 s time-out
+  pty.SendFromDevice("\x11");
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(pty.Received(), "");
+  // A purge before a write does not cut the next write short.
+  ASSERT_TRUE(d->Purge());
+  ASSERT_TRUE(d->StartWrite(reinterpret_cast<const std::uint8_t*>("ok"), 2));
+  EXPECT_TRUE(d->FinishWrite(written));
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(pty.WaitForBytes(2, 2s), "ok");
+}
+
+// With the far end not reading, the pseudo-terminal's buffer fills and the rest of the write
+// times out: the count returned is what actually went out, and exactly that arrives.
+TEST(DeviceWrite, TimedOutWriteReturnsTheBytesThatWentOut) {
+  PtyPair pty;
+  ComSettings s;
+  s.timeouts.writeTotalMultiplier = 0;
+  s.timeouts.writeTotalConstant = 300;
+  auto d = OpenConfigured(pty.SlavePath(), s);
+  ASSERT_NE(d, nullptr);
+  std::string bytes(1 << 20, 'q');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  ASSERT_TRUE(d->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  std::size_t written = 0;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(d->FinishWrite(written));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 250ms);
+  EXPECT_GT(written, 0u);
+  EXPECT_LT(written, bytes.size());
+  pty.StartRecording();
+  const std::string got = pty.WaitForBytes(written + 1, 1s);
+  EXPECT_EQ(got, bytes.substr(0, written));
+}
+
+class DeviceEvents : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pty.StartRecording();
+    device = OpenConfigured(pty.SlavePath());
+    ASSERT_NE(device, nullptr);
+    ASSERT_TRUE(device->SetEventMask(TComEvents::All()));
+  }
+  // Waits on another thread, as the watcher does.
+  std::future<std::pair<WaitOutcome, TComEvents>> WaitAsync() {
+    return std::async(std::launch::async, [this] {
+      TComEvents reported;
+      WaitOutcome o = device->WaitEvents(reported);
+      return std::make_pair(o, reported);
+    });
+  }
+  void Write(const std::string& bytes) {
+    ASSERT_TRUE(device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    std::size_t written = 0;
+    ASSERT_TRUE(device->FinishWrite(written));
+    ASSERT_EQ(written, bytes.size());
+  }
+  PtyPair pty;
+  std::unique_ptr<ComDevice> device;
+};
+
+TEST_F(DeviceEvents, WaitBlocksWhileIdleAndCancelIsSticky) {
+  auto wait = WaitAsync();
+  EXPECT_EQ(wait.wait_for(300ms), std::future_status::timeout);
+  device->CancelWait();
+  ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(wait.get().first, WaitOutcome::Stopped);
+  TComEvents reported;
+  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
+  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
+}
+
+TEST_F(DeviceEvents, TxEmptyAfterAWriteLeaves) {
+  Write("hello");
+  TComEvents reported;
+  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Events);
+  EXPECT_EQ(reported, TComEvents{evTxEmpty});
+  // Reported once per write, not again while idle.
+  auto wait = WaitAsync();
+  EXPECT_EQ(wait.wait_for(200ms), std::future_status::timeout);
+  Write("again");
+  ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(wait.get(), std::make_pair(WaitOutcome::Events, TComEvents{evTxEmpty}));
+}
+
+TEST_F(DeviceEvents, NoTxEmptyWhenNothingWentOut) {
+  ComSettings s;
+  s.timeouts.writeTotalMultiplier = 0;
+  s.timeouts.writeTotalConstant = 200;
+  ASSERT_TRUE(device->SetTimeouts(BuildCommTimeouts(s.timeouts)));
+  pty.SendFromDevice("\x13");
+  std::this_thread::sleep_for(100ms);
+  // The tty takes XOFF as flow control, not as input: it is not reported.
+  ASSERT_TRUE(device->StartWrite(reinterpret_cast<const std::uint8_t*>("abc"), 3));
+  std::size_t written = 9;
+  ASSERT_TRUE(device->FinishWrite(written));
+  EXPECT_EQ(written, 0u);
+  auto wait = WaitAsync();
+  EXPECT_EQ(wait.wait_for(300ms), std::future_status::timeout);
+  device->CancelWait();
+  EXPECT_EQ(wait.get().first, WaitOutcome::Stopped);
+}
+
+TEST_F(DeviceEvents, EachArrivalOfInputIsReportedThoughNothingReads) {
+  for (int i = 0; i < 3; ++i) {
+    auto wait = WaitAsync();
+    EXPECT_EQ(wait.wait_for(100ms), std::future_status::timeout) << i;
+    pty.SendFromDevice("x");
+    ASSERT_EQ(wait.wait_for(2s), std::future_status::ready) << i;
+    auto [outcome, reported] = wait.get();
+    EXPECT_EQ(outcome, WaitOutcome::Events);
+    EXPECT_EQ(reported, TComEvents{evRxChar}) << i;
+  }
+}
+
+TEST_F(DeviceEvents, EightyPercentFullInputQueue) {
+  ASSERT_TRUE(device->SetQueueSizes(100, 100));
+  pty.SendFromDevice(std::string(79, 'a'));
+  std::this_thread::sleep_for(100ms);
+  TComEvents reported;
+  ASSERT_EQ(device->WaitEvents(reported), WaitOutcome::Events);
+  EXPECT_EQ(reported, TComEvents{evRxChar});
+  pty.SendFromDevice("b");
+  ASSERT_EQ(device->WaitEvents(reported), WaitOutcome::Events);
+  EXPECT_EQ(reported, (TComEvents{evRxChar, evRx80Full}));
+}
+
+TEST_F(DeviceEvents, OnlyEventsInTheMaskAreReported) {
+  ASSERT_TRUE(device->SetEventMask(TComEvents{evTxEmpty}));
+  auto wait = WaitAsync();
+  pty.SendFromDevice("input nobody asked about");
+  EXPECT_EQ(wait.wait_for(300ms), std::future_status::timeout);
+  Write("x");
+  ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(wait.get(), std::make_pair(WaitOutcome::Events, TComEvents{evTxEmpty}));
+
+  ASSERT_TRUE(device->SetEventMask(TComEvents{evRxChar}));
+  auto wait2 = WaitAsync();
+  Write("y");
+  EXPECT_EQ(wait2.wait_for(300ms), std::future_status::timeout);
+  pty.SendFromDevice("z");
+  ASSERT_EQ(wait2.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(wait2.get(), std::make_pair(WaitOutcome::Events, TComEvents{evRxChar}));
+}
+
+TEST_F(DeviceEvents, HangUpEndsTheWaitAsFailed) {
+  auto wait = WaitAsync();
+  EXPECT_EQ(wait.wait_for(100ms), std::future_status::timeout);
+  pty.HangUp();
+  ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(wait.get().first, WaitOutcome::Failed);
+  // The dead device still purges (nothing left) so the port can close.
+  EXPECT_TRUE(device->Purge());
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Notifications and their order across Open, WriteStr, the handled empty output queue and
+// Close; the hand-over of line events from the watcher to the user-interface thread.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "port_test_support.h"
+#include "pty_pair.h"
+#include "serial/com_port.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class NotificationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pty.StartRecording();
+    port.SetPort(pty.SlavePath());
+  }
+  PtyPair pty;
+  TComPort port;
+  UiLoop ui{port};
+  Log log;
+};
+
+TEST_F(NotificationTest, OrderAcrossOpenWriteTxEmptyAndClose) {
+  LoggingIndicator a("a", log, &port), b("b", log, &port);
+  port.BindIndicator(a);
+  port.BindIndicator(b);
+  port.Open();
+  EXPECT_EQ(port.WriteStr(u"AB\r\n"), 4);
+  EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 6; }, 2s));
+  port.Close();
+  EXPECT_EQ(log, (Log{"a conn on", "b conn on", "a tx on", "b tx on", "a tx off", "b tx off",
+                      "a conn off", "b conn off"}));
+}
+
+TEST_F(NotificationTest, OnceOnPerWriteAlsoWithoutOffInBetween) {
+  // These indicators do not process events, so nothing is handled between the writes.
+  LoggingIndicator a("a", log);
+  port.BindIndicator(a);
+  port.Open();
+  port.WriteStr(u"1");
+  port.WriteStr(u"2");
+  port.WriteStr(u"3");
+  EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a tx on", "a tx on"}));
+  EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 5; }, 2s));
+  EXPECT_EQ(log.back(), "a tx off");
+  port.Close();
+}
+
+TEST_F(NotificationTest, NestedProcessingInsideWriteHandlesTheEarlierLinesTxEmpty) {
+  // As during a transfer: the lamp's reaction to the second write's "on" handles the empty
+  // output queue that the first write left.
+  LoggingIndicator lamp("lamp", log, &port);
+  port.BindIndicator(lamp);
+  port.Open();
+  port.WriteStr(u"first\r\n");
+  std::this_thread::sleep_for(100ms);  // the watcher has handed over by now
+  port.WriteStr(u"second\r\n");
+  EXPECT_EQ(log, (Log{"lamp conn on", "lamp tx on", "lamp tx on", "lamp tx off"}));
+  port.Close();
+}
+
+TEST_F(NotificationTest, CloseHandlesWhatTheWatcherHandedOverBeforeTheStop) {
+  LoggingIndicator a("a", log);
+  port.BindIndicator(a);
+  port.Open();
+  port.WriteStr(u"x");
+  // Wait until the watcher has handed the empty output queue over and blocks for it, then
+  // close without handling it first.
+  const auto end = std::chrono::steady_clock::now() + 2s;
+  while (ui.Wakes() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+  ASSERT_GT(ui.Wakes(), 0);
+  port.Close();
+  EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a tx off", "a conn off"}));
+  EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(NotificationTest, CloseSendsNoTransmissionOffOfItsOwn) {
+  LoggingIndicator a("a", log);
+  port.BindIndicator(a);
+  port.SetEvents(TComEvents{evRxChar});  // the empty output queue is not watched
+  port.Open();
+  port.WriteStr(u"x");
+  ui.PumpFor(200ms);
+  port.Close();
+  EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a conn off"}));
+}
+
+TEST_F(NotificationTest, ReceivedBytesAreHandedOverButChangeNothing) {
+  LoggingIndicator a("a", log);
+  port.BindIndicator(a);
+  port.Open();
+  pty.SendFromDevice("from the device");
+  EXPECT_TRUE(ui.PumpUntil([&] { return ui.Wakes() > 0; }, 2s));
+  ui.PumpFor(50ms);
+  EXPECT_EQ(log, (Log{"a conn on"}));
+  port.Close();
+}
+
+TEST_F(NotificationTest, EventsTakeEffectAtTheNextOpen) {
+  LoggingIndicator a("a", log);
+  port.BindIndicator(a);
+  port.Open();
+  port.SetEvents(TComEvents{evRxChar});  // stored only
+  port.WriteStr(u"x");
+  EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 3; }, 2s));
+  EXPECT_EQ(log.back(), "a tx off");
+  port.Close();
+  log.clear();
+  port.Open();
+  port.WriteStr(u"y");
+  ui.PumpFor(200ms);
+  EXPECT_EQ(log, (Log{"a conn on", "a tx on"}));
+  port.Close();
+}
+
+TEST_F(NotificationTest, UnboundIndicatorHearsNothingMore) {
+  LoggingIndicator a("a", log), b("b", log);
+  port.BindIndicator(a);
+  port.BindIndicator(b);
+  port.Open();
+  port.UnbindIndicator(a);
+  port.Close();
+  EXPECT_EQ(log, (Log{"a conn on", "b conn on", "b conn off"}));
+}
+
+TEST_F(NotificationTest, BindingDoesNotTellTheCurrentState) {
+  port.Open();
+  LoggingIndicator late("late", log);
+  port.BindIndicator(late);
+  EXPECT_TRUE(log.empty());
+  port.Close();
+  EXPECT_EQ(log, (Log{"late conn off"}));
+}
+
+// A Close entered from inside the write's "on" notification aborts that write: error 2.
+TEST_F(NotificationTest, CloseFromInsideTheWritesNotificationAbortsIt) {
+  LoggingIndicator a("a", log);
+  a.onTransmission = [this](bool on) {
+    if (on) port.Close();
+  };
+  port.BindIndicator(a);
+  port.Open();
+  try {
+    port.WriteStr(u"cut");
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 2);
+    EXPECT_EQ(e.WinCode(), ECANCELED);
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a conn off"}));
+}
+
+TEST_F(NotificationTest, WatcherDoesNotRunAheadOfTheUserInterfaceThread) {
+  // Several writes' empty-queue reports while the UI thread is away: the watcher blocks after
+  // handing over one set and hands over nothing more until that one is handled.
+  LoggingIndicator a("a", log);
+  port.BindIndicator(a);
+  port.Open();
+  for (int i = 0; i < 5; ++i) {
+    port.WriteStr(u"z");
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(ui.Wakes(), 1);
+  EXPECT_TRUE(ui.PumpUntil([&] { return log.back() == "a tx off"; }, 2s));
+  port.Close();
+}
+
+}  // namespace

@@ -1,0 +1,251 @@
+// Opening and closing the port object, every failure row of Open and Close, and what survives.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "port_test_support.h"
+#include "pty_pair.h"
+#include "serial/com_port.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+// The port whose device a second port tries to open tells whether the first one still holds it.
+bool PortFree(const std::string& path) {
+  TComPort probe;
+  probe.SetPort(path);
+  try {
+    probe.Open();
+  } catch (const EComPort&) {
+    return false;
+  }
+  return true;
+}
+
+class OpenCloseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pty.StartRecording();
+    port.SetPort(pty.SlavePath());
+    port.BindIndicator(lamp);
+  }
+  PtyPair pty;
+  CountingDeviceLayer layer;
+  TComPort port{layer};
+  UiLoop ui{port};
+  Log log;
+  LoggingIndicator lamp{"lamp", log, &port};
+};
+
+TEST_F(OpenCloseTest, OpenAndCloseNotifyAndToggleConnected) {
+  EXPECT_FALSE(port.Connected());
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+  EXPECT_FALSE(PortFree(pty.SlavePath()));
+  port.Close();
+  EXPECT_FALSE(port.Connected());
+  EXPECT_TRUE(PortFree(pty.SlavePath()));
+  EXPECT_EQ(log, (Log{"lamp conn on", "lamp conn off"}));
+}
+
+TEST_F(OpenCloseTest, OpenOnOpenPortAndCloseOnClosedPortDoNothing) {
+  port.Close();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(layer.Count(DeviceOp::Purge), 0);
+  port.Open();
+  layer.ResetCounts();
+  log.clear();
+  port.Open();
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(layer.Count(DeviceOp::Open), 0);
+  EXPECT_EQ(layer.Count(DeviceOp::SetLineState), 0);
+  EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(OpenCloseTest, OpenConfiguresInOrderThenQueriesModemStatus) {
+  port.Open();
+  EXPECT_EQ(layer.Count(DeviceOp::Open), 1);
+  EXPECT_EQ(layer.Count(DeviceOp::SetQueueSizes), 1);
+  EXPECT_EQ(layer.Count(DeviceOp::SetLineState), 1);
+  EXPECT_EQ(layer.Count(DeviceOp::SetTimeouts), 1);
+  EXPECT_EQ(layer.Count(DeviceOp::SetEventMask), 1);
+  EXPECT_EQ(layer.Count(DeviceOp::GetModemStatus), 1);
+  EXPECT_EQ(layer.LastLineState(), BuildLineState(port.Settings()));
+  EXPECT_EQ(layer.LastLineState(), BuildLineState(ComSettings{}));  // start settings throughout
+  EXPECT_EQ(layer.LastTimeouts(), (CommTimeouts{0xFFFFFFFFu, 0, 0, 100, 1000}));
+}
+
+TEST_F(OpenCloseTest, MissingDeviceRaisesError1WithErrno) {
+  port.SetPort("/dev/veska-no-such-port");
+  try {
+    port.Open();
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 1);
+    EXPECT_EQ(e.WinCode(), ENOENT);
+    EXPECT_EQ(std::string(e.what()), "Unable to open com port (Error: " + std::to_string(ENOENT) + ")");
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(port.Port(), "/dev/veska-no-such-port");
+}
+
+TEST_F(OpenCloseTest, PortInUseRaisesError1) {
+  TComPort other;
+  other.SetPort(pty.SlavePath());
+  other.Open();
+  try {
+    port.Open();
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 1);
+    EXPECT_EQ(e.WinCode(), EWOULDBLOCK);
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_TRUE(log.empty());
+  // The owner is untouched and still writes.
+  EXPECT_EQ(other.WriteStr(u"mine"), 4);
+  EXPECT_EQ(pty.WaitForBytes(4, 2s), "mine");
+  other.Close();
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+}
+
+TEST_F(OpenCloseTest, LineSettingsTheDeviceRefusesRaiseError7AndLeaveItClosed) {
+  port.SetDataBits(dbSeven);
+  try {
+    port.Open();
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 7);
+    EXPECT_GT(e.WinCode(), 0);
+    EXPECT_EQ(std::string(e.what()),
+              "SetCommState function failed (Error: " + std::to_string(e.WinCode()) + ")");
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(layer.Count(DeviceOp::SetTimeouts), 0);   // the step after it did not run
+  EXPECT_EQ(layer.Count(DeviceOp::SetEventMask), 0);  // no watcher started
+  EXPECT_TRUE(PortFree(pty.SlavePath()));             // the device was closed again
+  port.SetDataBits(dbEight);
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+}
+
+// Faults a pseudo-terminal cannot produce, injected between the port and the real device.
+struct ConfigFault {
+  DeviceOp op;
+  int code;
+  int errno_;
+};
+
+class ConfigFaultTest : public OpenCloseTest, public ::testing::WithParamInterface<ConfigFault> {};
+
+TEST_P(ConfigFaultTest, OpenFailsClosedAndSilent) {
+  layer.SetFault(GetParam().op, GetParam().errno_);
+  try {
+    port.Open();
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), GetParam().code);
+    EXPECT_EQ(e.WinCode(), GetParam().errno_);
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(layer.Count(DeviceOp::SetEventMask), 0);
+  EXPECT_TRUE(PortFree(pty.SlavePath()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, ConfigFaultTest,
+                         ::testing::Values(ConfigFault{DeviceOp::SetQueueSizes, 9, EINVAL},
+                                           ConfigFault{DeviceOp::SetLineState, 7, EIO},
+                                           ConfigFault{DeviceOp::SetTimeouts, 8, EPERM}),
+                         [](const auto& info) { return "Error" + std::to_string(info.param.code); });
+
+TEST_F(OpenCloseTest, ModemStatusFailureLeavesThePortOpenWithItsWatcher) {
+  layer.SetFault(DeviceOp::GetModemStatus, EIO);
+  try {
+    port.Open();
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 11);
+    EXPECT_EQ(e.WinCode(), EIO);
+    EXPECT_EQ(std::string(e.what()), "GetCommModemStatus function failed (Error: " + std::to_string(EIO) + ")");
+  }
+  EXPECT_TRUE(port.Connected());
+  EXPECT_EQ(log, (Log{"lamp conn on"}));
+  // The watcher runs: the write's empty output queue is handled.
+  log.clear();
+  EXPECT_EQ(port.WriteStr(u"x"), 1);
+  EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 2; }, 2s));
+  EXPECT_EQ(log, (Log{"lamp tx on", "lamp tx off"}));
+}
+
+TEST_F(OpenCloseTest, PurgeFailureKeepsThePortOpenWithItsWatcher) {
+  port.Open();
+  layer.SetFault(DeviceOp::Purge, EIO);
+  log.clear();
+  try {
+    port.Close();
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 5);
+    EXPECT_EQ(e.WinCode(), EIO);
+    EXPECT_EQ(std::string(e.what()), "PurgeComm function failed (Error: " + std::to_string(EIO) + ")");
+  }
+  EXPECT_TRUE(port.Connected());
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(port.WriteStr(u"still"), 5);
+  EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 2; }, 2s));
+  EXPECT_EQ(log, (Log{"lamp tx on", "lamp tx off"}));
+  layer.ClearFault(DeviceOp::Purge);
+  port.Close();
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(log.back(), "lamp conn off");
+}
+
+TEST_F(OpenCloseTest, DestructionClosesAnOpenPortWithoutNotifying) {
+  Log ownLog;
+  {
+    TComPort local;
+    LoggingIndicator own("own", ownLog);
+    local.BindIndicator(own);
+    local.SetPort(pty.SlavePath());
+    local.Open();
+    EXPECT_FALSE(PortFree(pty.SlavePath()));
+    local.WriteStr(u"bye");
+  }
+  EXPECT_TRUE(PortFree(pty.SlavePath()));
+  // Indicators may already be gone when their port is destroyed: none is told.
+  EXPECT_EQ(ownLog, (Log{"own conn on", "own tx on"}));
+  // The bytes written before the end are not taken back by the closing purge.
+  EXPECT_EQ(pty.WaitForBytes(3, 2s), "bye");
+}
+
+TEST_F(OpenCloseTest, DeviceHangingUpWhileIdleStillCloses) {
+  port.Open();
+  pty.HangUp();
+  std::this_thread::sleep_for(100ms);  // the watcher sees the hang-up and ends
+  port.Close();
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(log, (Log{"lamp conn on", "lamp conn off"}));
+}
+
+TEST_F(OpenCloseTest, ReopenAfterCloseWorksManyTimes) {
+  for (int i = 0; i < 20; ++i) {
+    port.Open();
+    ASSERT_EQ(port.WriteStr(u"."), 1);
+    port.Close();
+  }
+  EXPECT_EQ(pty.WaitForBytes(20, 2s), std::string(20, '.'));
+}
+
+}  // namespace
