@@ -2,6 +2,7 @@
 // transfer leaves behind (Config working again, no "Done.", the port as the failing step left it).
 #include <cerrno>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -191,6 +192,65 @@ TEST_F(TransferFailureTest, PartlySentLineIsAShortWriteError) {
   EXPECT_EQ(lamp.writes.size(), 1u);
   EXPECT_EQ(host.log, kFailed);
   EXPECT_TRUE(port.Connected());
+}
+
+// The real device, except that aborting pending input and output fails while purgeFails is set:
+// a close that fails, which a pseudo-terminal cannot be made to do.
+class PurgeFailingDevice : public ComDevice {
+ public:
+  PurgeFailingDevice(std::unique_ptr<ComDevice> real, const bool& purgeFails)
+      : real_(std::move(real)), purgeFails_(purgeFails) {}
+  DeviceStatus SetQueueSizes(std::uint32_t in, std::uint32_t out) override { return real_->SetQueueSizes(in, out); }
+  DeviceStatus SetLineState(const LineState& state) override { return real_->SetLineState(state); }
+  DeviceStatus SetTimeouts(const CommTimeouts& timeouts) override { return real_->SetTimeouts(timeouts); }
+  DeviceStatus SetEventMask(TComEvents events) override { return real_->SetEventMask(events); }
+  WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
+  void CancelWait() override { real_->CancelWait(); }
+  DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override { return real_->StartWrite(data, size); }
+  DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
+  DeviceStatus Purge() override { return purgeFails_ ? DeviceStatus::Failed(EIO) : real_->Purge(); }
+  DeviceStatus GetModemStatus(ModemLines& lines) override { return real_->GetModemStatus(lines); }
+  DeviceStatus ClearErrors() override { return real_->ClearErrors(); }
+
+ private:
+  std::unique_ptr<ComDevice> real_;
+  const bool& purgeFails_;
+};
+
+class PurgeFailingLayer : public ComDeviceLayer {
+ public:
+  std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
+    std::unique_ptr<ComDevice> real = PlatformDeviceLayer().Open(port, systemCode);
+    if (!real) return nullptr;
+    return std::make_unique<PurgeFailingDevice>(std::move(real), purgeFails);
+  }
+  bool purgeFails = false;
+};
+
+// Everything went out, 0x1A included, but the close failed: the port's error, no "Done.", the
+// port still open.
+TEST(TransferCloseFailure, IsThePortsErrorWithoutDone) {
+  TempWorkingDir dir;
+  PtyPair pty;
+  pty.StartRecording();
+  PurgeFailingLayer layer;
+  TComPort port(layer);
+  port.SetPort(pty.SlavePath());
+  port.SetBaudRate(brCustom);
+  RecordingHost host(port);
+  InstallerTransfer transfer(port, host);
+  dir.Write("VESKA.BAS", "10 END\n");
+  layer.purgeFails = true;
+  try {
+    transfer.Run(InstallerChoice::Veska);
+    FAIL() << "no error";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), cePurge);
+  }
+  EXPECT_EQ(pty.WaitForBytes(9, 2s), "10 END\r\n\x1A");
+  EXPECT_EQ(host.log, (std::vector<std::string>{"inert on", "inert off"}));
+  EXPECT_TRUE(port.Connected());
+  layer.purgeFails = false;
 }
 
 }  // namespace
