@@ -61,9 +61,9 @@ class Win32ComPortLine : public ::testing::Test {
     far_ = std::make_unique<FarEnd>();
     far_->OpenLine();
     port_.SetPort(FarEnd::PortName());
-    // Wine cannot watch the modem lines of a pseudo-terminal; the watcher would end at once and
-    // purge the line under the test's first write.
-    port_.SetEvents(TComEvents{evTxEmpty});
+    // Wine cannot watch line events on a pseudo-terminal: a watcher's wait fails at once, and the
+    // watcher's purge as it ends could abort the test's first write. No events, no watcher.
+    port_.SetEvents(TComEvents{});
     port_.BindIndicator(lamp_);
   }
 
@@ -91,6 +91,20 @@ TEST_F(Win32ComPortLine, ALineOfTextReachesTheFarEnd) {
   EXPECT_EQ(far_->WaitForBytes(7, milliseconds(5000)), "AB\r\n\xE9\x42\x1A");
   port_.Close();
   EXPECT_FALSE(port_.Connected());
+}
+
+TEST_F(Win32ComPortLine, AWriteHeldOffByXoffReturnsAShortCountWithoutAnError) {
+  OpenPort();
+  far_->Send("\x13");
+  std::this_thread::sleep_for(milliseconds(200));
+  const auto start = Clock::now();
+  const int written = port_.WriteStr(std::u16string(30, u'h'));  // 100 x 30 + 1000 ms
+  const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+  EXPECT_EQ(written, 0);
+  EXPECT_GE(elapsed, 3500);
+  EXPECT_LT(elapsed, 20000);
+  EXPECT_TRUE(port_.Connected());
+  EXPECT_EQ(lamp_.log, "C+T+");
 }
 
 // Wine takes every line setting the port object can express, so a refused one is made by handing
