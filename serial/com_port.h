@@ -108,6 +108,8 @@ class TComPort {
 
   // The user-interface thread's wake-up: called on the watcher thread when it has handed over a
   // set of line events; the front end then calls ProcessHandedOverEvents on its own thread.
+  // It must only post a wake-up, never wait for the user-interface thread. Once SetUiWaker
+  // returns, the former waker is neither running nor called again.
   void SetUiWaker(std::function<void()> wake);
   // Handles a handed-over set of line events, if one is waiting. User-interface thread only.
   void ProcessHandedOverEvents();

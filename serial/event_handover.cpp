@@ -3,7 +3,7 @@
 #include <utility>
 
 void EventHandover::SetWaker(std::function<void()> wake) {
-  std::lock_guard lock(mutex_);
+  std::lock_guard lock(wakeMutex_);
   wake_ = std::move(wake);
 }
 
@@ -14,15 +14,16 @@ void EventHandover::Reset() {
 }
 
 bool EventHandover::HandOver(TComEvents events) {
-  std::function<void()> wake;
   {
     std::lock_guard lock(mutex_);
     offered_ = events;
     taken_ = handled_ = false;
-    wake = wake_;
   }
   changed_.notify_all();
-  if (wake) wake();
+  {
+    std::lock_guard lock(wakeMutex_);
+    if (wake_) wake_();
+  }
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return handled_; });
   return !endWatcher_;

@@ -11,6 +11,8 @@
 
 class EventHandover {
  public:
+  // Once SetWaker returns, the former waker is not running and will not be called again, so
+  // its owner may go. A waker must therefore not wait for the user-interface thread.
   void SetWaker(std::function<void()> wake);
 
   // User-interface thread, when a watcher starts: forget what a former one left.
@@ -31,6 +33,7 @@ class EventHandover {
   bool WaitForSetOrEnd();
 
  private:
+  std::mutex wakeMutex_;  // held while the waker runs and while it is replaced
   std::function<void()> wake_;
   std::mutex mutex_;
   std::condition_variable changed_;

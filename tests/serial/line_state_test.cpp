@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct RowCase {
   std::function<void(ComSettings&)> change;
   std::function<void(LineState&)> expect;  // applied to the start record
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const RowCase& c, std::ostream* os) { *os << c.name; }
 
 class BuildLineStateRows : public ::testing::TestWithParam<RowCase> {};
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,6 +147,8 @@ struct ConfigFault {
   int code;
   int errno_;
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const ConfigFault& c, std::ostream* os) { *os << c.code; }
 
 class ConfigFaultTest : public OpenCloseTest, public ::testing::WithParamInterface<ConfigFault> {};
 

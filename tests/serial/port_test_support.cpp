@@ -13,6 +13,8 @@ UiLoop::UiLoop(TComPort& port) : port_(port) {
   });
 }
 
+UiLoop::~UiLoop() { port_.SetUiWaker({}); }
+
 bool UiLoop::PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {

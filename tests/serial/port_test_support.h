@@ -21,6 +21,7 @@
 class UiLoop {
  public:
   explicit UiLoop(TComPort& port);
+  ~UiLoop();  // the port's watcher may outlive this loop: it must stop waking it
   // Handles handed-over sets until done() holds or the time is up; returns done().
   bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit);
   // Handles handed-over sets for the given time.

@@ -59,6 +59,8 @@ struct StepCase {
   std::function<void(TComPort&)> change;
   int queue, line, timeouts;  // steps that must run once on an open port
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
 class SettingStepTest : public SettingsChangeTest, public ::testing::WithParamInterface<StepCase> {};
 

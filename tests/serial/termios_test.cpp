@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "pty_pair.h"
@@ -61,6 +62,8 @@ struct SpeedCase {
   int custom;
   std::uint32_t expected;
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.expected; }
 
 class SpeedOnPty : public LineStateOnPty, public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -101,6 +104,8 @@ struct FlagCase {
   std::function<void(ComSettings&)> change;
   std::function<void(const termios&)> check;
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << c.name; }
 
 class FlagsOnPty : public LineStateOnPty, public ::testing::WithParamInterface<FlagCase> {};
 
@@ -156,6 +161,8 @@ struct RefusalCase {
   std::string name;
   std::function<void(ComSettings&)> change;
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedOnPty : public LineStateOnPty, public ::testing::WithParamInterface<RefusalCase> {};
 
@@ -193,6 +200,8 @@ struct MappingCase {
   tcflag_t cflagsSet;
   tcflag_t cflagsClear;
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
 
 class TermiosMapping : public ::testing::TestWithParam<MappingCase> {};
 

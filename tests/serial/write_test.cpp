@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -31,6 +32,8 @@ struct WireCase {
   std::u16string text;
   std::string bytes;
 };
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const WireCase& c, std::ostream* os) { *os << c.name; }
 
 class WireBytesTest : public WriteTest, public ::testing::WithParamInterface<WireCase> {};
 
