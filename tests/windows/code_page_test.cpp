@@ -62,6 +62,12 @@ TEST(Win32CodePage, Windows932RoundTripsAShiftJisFile) {
 
   const DecodeCase cases[] = {{"\x82\xa0", u"\u3042"}, {"\xb1", u"\uFF71"}, {"\\", u"\\"}};
   for (const DecodeCase& c : cases) EXPECT_EQ(DecodeCodePage(c.bytes), c.text) << c.bytes;
+
+  // A broken double-byte sequence does not reject the file: the rest still decodes.
+  const std::u16string broken = DecodeCodePage("A\x82\r\nB\x82");
+  ASSERT_GE(broken.size(), 3u);
+  EXPECT_EQ(broken.front(), u'A');
+  EXPECT_NE(broken.find(u'B'), std::u16string::npos);
 }
 
 TEST(Win32CodePage, ACharacterOutsideTheCodePageIsNotEncoded) {
