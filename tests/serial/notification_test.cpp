@@ -176,4 +176,53 @@ TEST_F(NotificationTest, WatcherDoesNotRunAheadOfTheUserInterfaceThread) {
   port.Close();
 }
 
+// Line errors: a pseudo-terminal has none, so one is added to a reported set of received bytes.
+class LineErrorTest : public NotificationTest {
+ protected:
+  PtyPair second;
+  CountingDeviceLayer layer;
+  TComPort errPort{layer};
+  UiLoop errUi{errPort};
+  LoggingIndicator lamp{"lamp", log};
+  void SetUp() override {
+    NotificationTest::SetUp();
+    errPort.SetPort(second.SlavePath());
+    errPort.BindIndicator(lamp);
+    errPort.Open();
+  }
+  // Received bytes with a line error, handed over and handled.
+  void ReceiveWithLineError() {
+    layer.InjectEvents(TComEvents{evError});
+    const int wakes = errUi.Wakes();
+    second.SendFromDevice("?");
+    ASSERT_TRUE(errUi.PumpUntil([&] { return errUi.Wakes() > wakes; }, 2s));
+    errUi.PumpFor(50ms);
+  }
+};
+
+TEST_F(LineErrorTest, LineErrorClearsTheErrorFlagsAndReportsNothing) {
+  ReceiveWithLineError();
+  EXPECT_EQ(layer.Count(DeviceOp::ClearErrors), 1);
+  EXPECT_EQ(log, (Log{"lamp conn on"}));
+  // The watcher goes on.
+  errPort.WriteStr(u"x");
+  EXPECT_TRUE(errUi.PumpUntil([&] { return log.back() == "lamp tx off"; }, 2s));
+}
+
+TEST_F(LineErrorTest, FailedStatusQueryEndsTheWatcherSilentlyUntilReopened) {
+  layer.SetFault(DeviceOp::ClearErrors, EIO);
+  ReceiveWithLineError();
+  EXPECT_EQ(layer.Count(DeviceOp::ClearErrors), 1);
+  // No line event is handled any more: the write's empty queue goes unreported.
+  errPort.WriteStr(u"x");
+  errUi.PumpFor(300ms);
+  EXPECT_EQ(log, (Log{"lamp conn on", "lamp tx on"}));
+  EXPECT_TRUE(errPort.Connected());
+  errPort.Close();
+  layer.ClearFault(DeviceOp::ClearErrors);
+  errPort.Open();
+  errPort.WriteStr(u"y");
+  EXPECT_TRUE(errUi.PumpUntil([&] { return log.back() == "lamp tx off"; }, 2s));
+}
+
 }  // namespace

@@ -251,4 +251,17 @@ TEST_F(OpenCloseTest, ReopenAfterCloseWorksManyTimes) {
   EXPECT_EQ(pty.WaitForBytes(20, 2s), std::string(20, '.'));
 }
 
+// The far end has not read a byte yet when the port closes: what WriteStr reported as sent
+// must still arrive, although Close discards the queues.
+TEST(ClosingPurge, BytesAlreadySentSurviveIt) {
+  PtyPair pty;  // not recording: the bytes wait at the far end, unread
+  TComPort port;
+  port.SetPort(pty.SlavePath());
+  port.Open();
+  EXPECT_EQ(port.WriteStr(u"sent\r\n"), 6);
+  port.Close();
+  pty.StartRecording();
+  EXPECT_EQ(pty.WaitForBytes(6, 2s), "sent\r\n");
+}
+
 }  // namespace

@@ -63,7 +63,11 @@ class CountingDevice : public ComDevice {
   DeviceStatus SetEventMask(TComEvents e) override {
     return Pass(DeviceOp::SetEventMask, [&] { return real_->SetEventMask(e); });
   }
-  WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
+  WaitOutcome WaitEvents(TComEvents& reported) override {
+    const WaitOutcome outcome = real_->WaitEvents(reported);
+    if (outcome == WaitOutcome::Events) reported = reported | layer_.TakeInjectedEvents();
+    return outcome;
+  }
   void CancelWait() override { real_->CancelWait(); }
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
     return Pass(DeviceOp::StartWrite, [&] { return real_->StartWrite(data, size); });
@@ -150,4 +154,16 @@ void CountingDeviceLayer::Record(const LineState& s) {
 void CountingDeviceLayer::Record(const CommTimeouts& t) {
   std::lock_guard lock(mutex_);
   lastTimeouts_ = t;
+}
+
+void CountingDeviceLayer::InjectEvents(TComEvents events) {
+  std::lock_guard lock(mutex_);
+  injected_ = injected_ | events;
+}
+
+TComEvents CountingDeviceLayer::TakeInjectedEvents() {
+  std::lock_guard lock(mutex_);
+  TComEvents events = injected_;
+  injected_ = TComEvents{};
+  return events;
 }

@@ -69,6 +69,10 @@ class CountingDeviceLayer : public ComDeviceLayer {
   void ResetCounts();
   void SetFault(DeviceOp op, int systemCode);
   void ClearFault(DeviceOp op);
+  // Events a pseudo-terminal cannot raise (a line error, say): added to the next set the real
+  // device reports.
+  void InjectEvents(TComEvents events);
+  TComEvents TakeInjectedEvents();
   // The last line state and time-outs handed to a device.
   LineState LastLineState() const;
   CommTimeouts LastTimeouts() const;
@@ -82,6 +86,7 @@ class CountingDeviceLayer : public ComDeviceLayer {
   mutable std::mutex mutex_;
   std::map<DeviceOp, int> counts_;
   std::map<DeviceOp, int> faults_;
+  TComEvents injected_;
   LineState lastLineState_{};
   CommTimeouts lastTimeouts_{};
 };

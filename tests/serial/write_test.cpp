@@ -115,6 +115,23 @@ TEST_F(WriteTest, HeldXoffTimesOutAndDropsTheBytes) {
   EXPECT_EQ(pty.WaitForBytes(2, 2s), "ok");
 }
 
+// Only XON restarts held output: any other byte from the device (an echo, say) does not.
+TEST_F(WriteTest, OtherBytesDoNotRestartHeldOutput) {
+  port.Timeouts().SetWriteTotalMultiplier(0);
+  port.Timeouts().SetWriteTotalConstant(600);
+  port.Open();
+  pty.SendFromDevice("\x13");
+  std::this_thread::sleep_for(100ms);
+  std::thread device([this] {
+    std::this_thread::sleep_for(200ms);
+    pty.SendFromDevice("a\r\n");
+  });
+  EXPECT_EQ(port.WriteStr(u"held"), 0);
+  device.join();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(pty.Received(), "");
+}
+
 // XON arriving within the time-out lets the held bytes go out in full.
 TEST_F(WriteTest, XonBeforeTheDeadlineSendsEverything) {
   port.Timeouts().SetWriteTotalConstant(5000);
