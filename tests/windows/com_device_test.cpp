@@ -141,6 +141,58 @@ TEST_F(Win32DeviceTest, DestroyingWithAPendingWriteReturnsWithoutPurge) {
   EXPECT_LT(MsSince(start), 2500);
 }
 
+struct LineCase {
+  const char* name;
+  void (*change)(ComSettings&);
+  const char* onTheTty;
+};
+
+// What a pseudo-terminal keeps of the line state: speed, stop bits, the kind of parity, and the
+// flow control with its characters (it forces 8 data bits and no parity bit).
+TEST_F(Win32DeviceTest, TheLineStateReachesTheLine) {
+  const LineCase cases[] = {
+      {"start settings", [](ComSettings&) {},
+       "speed=9600 stop=1 parodd=0 cmspar=0 ixon=1 ixoff=1 crtscts=0 vstart=17 vstop=19"},
+      {"odd parity, two stop bits at 19200, no flow control",
+       [](ComSettings& s) {
+         s.baudRate = br19200;
+         s.dataBits = dbSeven;
+         s.parity.bits = prOdd;
+         s.stopBits = sbTwoStopBits;
+         WriteFlowControlPreset(s.flowControl, fcNone);
+       },
+       "speed=19200 stop=2 parodd=1 cmspar=0 ixon=0 ixoff=0 crtscts=0 vstart=17 vstop=19"},
+      {"hardware flow control at 1200",
+       [](ComSettings& s) {
+         s.baudRate = br1200;
+         WriteFlowControlPreset(s.flowControl, fcHardware);
+       },
+       "speed=1200 stop=1 parodd=0 cmspar=0 ixon=0 ixoff=0 crtscts=1 vstart=17 vstop=19"},
+      {"mark parity, XON/XOFF out only, own characters, 115200",
+       [](ComSettings& s) {
+         s.baudRate = br115200;
+         s.parity.bits = prMark;
+         s.flowControl.xonXoffIn = false;
+         s.flowControl.xonChar = 0x01;
+         s.flowControl.xoffChar = 0x02;
+       },
+       "speed=115200 stop=1 parodd=1 cmspar=1 ixon=1 ixoff=0 crtscts=0 vstart=1 vstop=2"},
+      {"space parity, XON/XOFF in only",
+       [](ComSettings& s) {
+         s.parity.bits = prSpace;
+         s.flowControl.xonXoffOut = false;
+       },
+       "speed=9600 stop=1 parodd=0 cmspar=1 ixon=0 ixoff=1 crtscts=0 vstart=17 vstop=19"},
+  };
+  for (const LineCase& c : cases) {
+    ComSettings settings;
+    c.change(settings);
+    const DeviceStatus status = device_->SetLineState(BuildLineState(settings));
+    EXPECT_TRUE(status) << c.name << ": system code " << status.systemCode;
+    EXPECT_EQ(far_->LineSettings(), c.onTheTty) << c.name;
+  }
+}
+
 TEST_F(Win32DeviceTest, ThePortAllowsNoSecondOpening) {
   SKIP_UNDER_WINE("Wine does not enforce exclusive opening of a COM port");
   int code = 0;

@@ -88,3 +88,4 @@ std::string FarEnd::WaitForBytes(std::size_t n, std::chrono::milliseconds limit)
 }
 std::string FarEnd::Received() { return Unhex(Call("received")); }
 void FarEnd::HangUp() { Call("hangup"); }
+std::string FarEnd::LineSettings() { return Call("line"); }

@@ -25,6 +25,10 @@ class FarEnd {
   std::string WaitForBytes(std::size_t n, std::chrono::milliseconds limit);
   std::string Received();
   void HangUp();
+  // The line settings that the tty keeps, as the port left them, e.g. "speed=9600 stop=1
+  // parodd=0 cmspar=0 ixon=1 ixoff=1 crtscts=0 vstart=17 vstop=19". A pseudo-terminal
+  // always runs 8 data bits without a parity bit, so those two are not shown.
+  std::string LineSettings();
 
  private:
   std::string Call(const std::string& command);

@@ -8,12 +8,14 @@
 //   wait <n> <ms>      waits until n bytes have arrived or the time is up; replies with them
 //   received           every byte that has arrived so far
 //   hangup             the device hangs up
+//   line               the line settings the port gave the tty, as words
 // Each reply is one line: "ok" with an optional hex field, or "error <text>".
 //
 //   far_end_server <link path> <file to write the listening TCP port to>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +45,33 @@ std::string Unhex(const std::string& hex) {
   std::string out;
   for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
   return out;
+}
+
+long Speed(speed_t s) {
+  static const struct { speed_t code; long bps; } speeds[] = {
+      {B110, 110},     {B300, 300},     {B600, 600},       {B1200, 1200},     {B2400, 2400},
+      {B4800, 4800},   {B9600, 9600},   {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
+      {B115200, 115200}, {B230400, 230400}, {B460800, 460800}};
+  for (const auto& e : speeds)
+    if (e.code == s) return e.bps;
+  return -1;
+}
+
+// The settings of the tty that a pseudo-terminal keeps, in the words of the serial settings; the
+// pair shares one termios, so the master reads what the port set on the slave. The kernel forces
+// a pseudo-terminal to 8 data bits without a parity bit, so neither can be seen here; the kind of
+// parity (odd, mark, space) can.
+std::string LineSettings(int fd) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return "error tcgetattr";
+  const auto flag = [](tcflag_t set, tcflag_t bit) { return (set & bit) ? 1 : 0; };
+  std::ostringstream out;
+  out << "speed=" << Speed(cfgetospeed(&t)) << " stop=" << (flag(t.c_cflag, CSTOPB) ? 2 : 1)
+      << " parodd=" << flag(t.c_cflag, PARODD) << " cmspar=" << flag(t.c_cflag, CMSPAR)
+      << " ixon=" << flag(t.c_iflag, IXON)
+      << " ixoff=" << flag(t.c_iflag, IXOFF) << " crtscts=" << flag(t.c_cflag, CRTSCTS)
+      << " vstart=" << static_cast<int>(t.c_cc[VSTART]) << " vstop=" << static_cast<int>(t.c_cc[VSTOP]);
+  return out.str();
 }
 
 class Session {
@@ -77,6 +106,7 @@ class Session {
       return "ok " + Hex(pair_->WaitForBytes(n, std::chrono::milliseconds(ms)));
     }
     if (command == "received") return "ok " + Hex(pair_->Received());
+    if (command == "line") return "ok " + LineSettings(pair_->MasterFd());
     if (command == "hangup") {
       pair_->HangUp();
       return "ok";
