@@ -7,9 +7,9 @@
 #endif
 #include <windows.h>
 
-#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -83,18 +83,32 @@ DCB ToDcb(const LineState& s) {
   return d;
 }
 
+// One overlapped write: the system uses its record and reads its bytes until it completes.
+struct PendingWrite {
+  PendingWrite(UniqueHandle doneEvent, const std::uint8_t* data, std::size_t size)
+      : done(std::move(doneEvent)), bytes(data, data + size) {
+    overlapped.hEvent = done.get();
+  }
+  OVERLAPPED overlapped{};
+  UniqueHandle done;
+  std::vector<std::uint8_t> bytes;
+};
+
 class Win32ComDevice final : public ComDevice {
  public:
-  Win32ComDevice(UniqueHandle port, UniqueHandle waitDone, UniqueHandle stop, UniqueHandle writeDone)
-      : waitDone_(std::move(waitDone)), stop_(std::move(stop)), writeDone_(std::move(writeDone)),
-        port_(std::move(port)) {}
+  Win32ComDevice(UniqueHandle port, UniqueHandle waitDone, UniqueHandle stop)
+      : waitDone_(std::move(waitDone)), stop_(std::move(stop)), port_(std::move(port)) {}
 
   ~Win32ComDevice() override {
-    // The kernel writes into our OVERLAPPED records and the write buffer until each operation has
-    // completed, so both are cancelled and waited for before anything is freed.
+    // The system writes into the OVERLAPPED records and reads the write buffers until each
+    // operation has completed, so all are cancelled and waited for before anything is freed.
+    // The event watcher has ended by now; only the waits of writes can still be pending.
     CancelWait();
-    AbortWrite();
-    FinishAbortedWrite();
+    AbortWrites();
+    for (const std::unique_ptr<PendingWrite>& w : writes_) {
+      DWORD ignored = 0;
+      GetOverlappedResult(port_.get(), &w->overlapped, &ignored, TRUE);
+    }
   }
 
   DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) override {
@@ -147,27 +161,44 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
     if (size > MAXDWORD) return DeviceStatus::Failed(ERROR_INVALID_PARAMETER);
-    // The system reads the bytes while the write is pending; they are kept here, not in the caller's
-    // buffer, so that a write abandoned by a nested close never reads freed memory.
-    writeBuffer_.assign(data, data + size);
-    ResetEvent(writeDone_.get());
-    std::memset(&writeOverlapped_, 0, sizeof writeOverlapped_);
-    writeOverlapped_.hEvent = writeDone_.get();
-    if (!WriteFile(port_.get(), writeBuffer_.data(), static_cast<DWORD>(size), nullptr, &writeOverlapped_) &&
-        GetLastError() != ERROR_IO_PENDING)
-      return LastError();
-    writePending_ = true;
+    UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!done) return LastError();
+    // Each write has a record and a copy of its bytes of its own: a write started from inside
+    // another's notification, or abandoned by a nested close, never shares or outlives them.
+    auto write = std::make_unique<PendingWrite>(std::move(done), data, size);
+    PendingWrite& w = *write;
+    {
+      std::lock_guard lock(writesMutex_);
+      writes_.push_back(std::move(write));
+    }
+    if (!WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), nullptr, &w.overlapped)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_IO_PENDING) {
+        std::lock_guard lock(writesMutex_);
+        writes_.pop_back();
+        return DeviceStatus::Failed(static_cast<int>(error));
+      }
+    }
     return DeviceStatus::Ok();
   }
 
+  // Finishes the write started last: nested writes end before the ones they interrupted.
   DeviceStatus FinishWrite(std::size_t& written) override {
     written = 0;
-    if (!writePending_) return DeviceStatus::Ok();
-    WaitForSingleObject(writeDone_.get(), INFINITE);
+    PendingWrite* w = nullptr;
+    {
+      std::lock_guard lock(writesMutex_);
+      if (writes_.empty()) return DeviceStatus::Ok();
+      w = writes_.back().get();
+    }
+    WaitForSingleObject(w->done.get(), INFINITE);
     DWORD count = 0;
-    const BOOL ok = GetOverlappedResult(port_.get(), &writeOverlapped_, &count, FALSE);
+    const BOOL ok = GetOverlappedResult(port_.get(), &w->overlapped, &count, FALSE);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
-    writePending_ = false;
+    {
+      std::lock_guard lock(writesMutex_);
+      writes_.pop_back();
+    }
     written = count;
     // The system ends a write at its total time-out either way: success with fewer bytes, or
     // ERROR_TIMEOUT. Both are a short count; the unsent bytes are dropped.
@@ -177,9 +208,10 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus Purge() override {
     if (!PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT)) return LastError();
-    // Not every implementation of the comm API ends a pending overlapped write at PURGE_TXABORT;
-    // cancelling it by its record makes sure it ends, aborted, without touching the event wait.
-    AbortWrite();
+    // Not every implementation of the comm API ends pending overlapped writes at PURGE_TXABORT;
+    // cancelling them by their records makes sure they end, aborted, without touching the event
+    // wait.
+    AbortWrites();
     return DeviceStatus::Ok();
   }
 
@@ -200,30 +232,23 @@ class Win32ComDevice final : public ComDevice {
   }
 
  private:
-  void AbortWrite() {
-    if (writePending_) CancelIoEx(port_.get(), &writeOverlapped_);
-  }
-
-  void FinishAbortedWrite() {
-    if (!writePending_) return;
-    DWORD ignored = 0;
-    GetOverlappedResult(port_.get(), &writeOverlapped_, &ignored, TRUE);
-    writePending_ = false;
+  // Any thread: the watcher purges as it ends.
+  void AbortWrites() {
+    std::lock_guard lock(writesMutex_);
+    for (const std::unique_ptr<PendingWrite>& w : writes_) CancelIoEx(port_.get(), &w->overlapped);
   }
 
   // Members are destroyed in reverse order: the port is closed before its events.
   UniqueHandle waitDone_;
   UniqueHandle stop_;
-  UniqueHandle writeDone_;
   UniqueHandle port_;
 
   OVERLAPPED waitOverlapped_{};
   DWORD waitMask_ = 0;
 
-  OVERLAPPED writeOverlapped_{};
-  std::vector<std::uint8_t> writeBuffer_;
-  // Set and cleared on the writing thread; read by Purge, which the watcher may call as it ends.
-  std::atomic<bool> writePending_{false};
+  // Started and finished on the writing thread; cancelled by Purge, which the watcher may call.
+  std::mutex writesMutex_;
+  std::vector<std::unique_ptr<PendingWrite>> writes_;
 };
 
 class Win32DeviceLayer final : public ComDeviceLayer {
@@ -241,16 +266,14 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
-    // Manual-reset events, each reset before its operation starts.
+    // Manual-reset events: the event wait's completion, reset before each wait, and the stop.
     UniqueHandle waitDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    UniqueHandle writeDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!waitDone || !stop || !writeDone) {
+    if (!waitDone || !stop) {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
-    return std::make_unique<Win32ComDevice>(std::move(handle), std::move(waitDone), std::move(stop),
-                                            std::move(writeDone));
+    return std::make_unique<Win32ComDevice>(std::move(handle), std::move(waitDone), std::move(stop));
   }
 };
 
