@@ -153,13 +153,28 @@ class DeviceEvents : public ::testing::Test {
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(device->SetEventMask(TComEvents::All()));
   }
-  // Waits on another thread, as the watcher does.
-  std::future<std::pair<WaitOutcome, TComEvents>> WaitAsync() {
-    return std::async(std::launch::async, [this] {
+  using WaitResult = std::pair<WaitOutcome, TComEvents>;
+  // A wait on another thread, as the watcher's. Should a test fail while it still blocks, it
+  // is cancelled rather than left to block the test's end for ever.
+  class PendingWait {
+   public:
+    PendingWait(ComDevice& device, std::future<WaitResult> f) : device_(device), f_(std::move(f)) {}
+    ~PendingWait() {
+      if (f_.valid() && f_.wait_for(0s) != std::future_status::ready) device_.CancelWait();
+    }
+    std::future_status wait_for(std::chrono::milliseconds d) const { return f_.wait_for(d); }
+    WaitResult get() { return f_.get(); }
+
+   private:
+    ComDevice& device_;
+    std::future<WaitResult> f_;
+  };
+  PendingWait WaitAsync() {
+    return PendingWait(*device, std::async(std::launch::async, [this] {
       TComEvents reported;
       WaitOutcome o = device->WaitEvents(reported);
       return std::make_pair(o, reported);
-    });
+    }));
   }
   void Write(const std::string& bytes) {
     ASSERT_TRUE(device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
@@ -229,12 +244,13 @@ TEST_F(DeviceEvents, EightyPercentFullInputQueue) {
   ASSERT_TRUE(device->SetQueueSizes(100, 100));
   pty.SendFromDevice(std::string(79, 'a'));
   std::this_thread::sleep_for(100ms);
-  TComEvents reported;
-  ASSERT_EQ(device->WaitEvents(reported), WaitOutcome::Events);
-  EXPECT_EQ(reported, TComEvents{evRxChar});
+  auto first = WaitAsync();
+  ASSERT_EQ(first.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(first.get(), std::make_pair(WaitOutcome::Events, TComEvents{evRxChar}));
+  auto second = WaitAsync();
   pty.SendFromDevice("b");
-  ASSERT_EQ(device->WaitEvents(reported), WaitOutcome::Events);
-  EXPECT_EQ(reported, (TComEvents{evRxChar, evRx80Full}));
+  ASSERT_EQ(second.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(second.get(), std::make_pair(WaitOutcome::Events, TComEvents{evRxChar, evRx80Full}));
 }
 
 TEST_F(DeviceEvents, OnlyEventsInTheMaskAreReported) {
