@@ -1,11 +1,5 @@
 // The serial ports that Windows lists in the registry.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "serial/win32_api.h"
 
 #include <algorithm>
 #include <string>
@@ -14,24 +8,6 @@
 #include "serial/port_list.h"
 
 namespace {
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int size = static_cast<int>(utf8.size());
-  const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(units, 0)), L'\0');
-  if (units > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), units);
-  return wide;
-}
-
-std::string Utf8(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const int size = static_cast<int>(wide.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(bytes, 0)), '\0');
-  if (bytes > 0) WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
-}
 
 class RegistryKey {
  public:
@@ -75,14 +51,14 @@ std::vector<std::string> ListSerialPorts() {
   RegistryKey key(raw);
   std::vector<std::string> ports;
   std::wstring text;
-  for (DWORD index = 0; ReadValueText(key.get(), index, text); ++index) ports.push_back(Utf8(text));
+  for (DWORD index = 0; ReadValueText(key.get(), index, text); ++index) ports.push_back(Utf8FromWide(text));
   std::stable_sort(ports.begin(), ports.end(), PortNameLess);
   return ports;
 }
 
 bool PortNameLess(const std::string& a, const std::string& b) {
-  const std::wstring wa = Wide(a);
-  const std::wstring wb = Wide(b);
+  const std::wstring wa = WideFromUtf8(a);
+  const std::wstring wb = WideFromUtf8(b);
   return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wa.data(), static_cast<int>(wa.size()), wb.data(),
                         static_cast<int>(wb.size())) == CSTR_LESS_THAN;
 }

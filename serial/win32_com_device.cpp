@@ -1,11 +1,5 @@
 // The device layer on Windows: the comm API on an overlapped handle.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "serial/win32_api.h"
 
 #include <cstring>
 #include <memory>
@@ -41,15 +35,10 @@ DeviceStatus StatusOf(BOOL ok) { return ok ? DeviceStatus::Ok() : LastError(); }
 
 // Port names arrive as UTF-8; the device path is "\\.\" followed by the name.
 bool DevicePath(const std::string& port, std::wstring& path) {
-  path = L"\\\\.\\";
-  if (port.empty()) return true;
-  const int size = static_cast<int>(port.size());
-  const int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, port.data(), size, nullptr, 0);
-  if (units <= 0) return false;
-  const std::size_t prefix = path.size();
-  path.resize(prefix + static_cast<std::size_t>(units));
-  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, port.data(), size, path.data() + prefix, units) ==
-         units;
+  std::wstring name;
+  if (!WideFromUtf8Strict(port, name)) return false;
+  path = L"\\\\.\\" + name;
+  return true;
 }
 
 DCB ToDcb(const LineState& s) {

@@ -1,11 +1,5 @@
 // The 8-bit code page on Windows: the system's ANSI code page.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "serial/win32_api.h"
 
 #include <climits>
 #include <stdexcept>

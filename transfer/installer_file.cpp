@@ -6,7 +6,7 @@
 #include "transfer/transfer_errors.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "serial/win32_api.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,14 +16,6 @@
 namespace {
 
 #ifdef _WIN32
-
-std::wstring Wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-  return wide;
-}
 
 class FileHandle {
  public:
@@ -73,7 +65,7 @@ std::string FullPath(const std::string& name) {
 
 std::string ReadInstallerFile(const std::string& name) {
   // Others may read the file while we do, but not change it under us.
-  FileHandle file(CreateFileW(Wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  FileHandle file(CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.Get() == INVALID_HANDLE_VALUE) throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
   std::string content;

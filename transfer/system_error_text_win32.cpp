@@ -1,11 +1,5 @@
 // The system's text for an error code on Windows, in the user's language.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "serial/win32_api.h"
 
 #include <memory>
 
@@ -25,9 +19,5 @@ std::string SystemErrorText(int code) {
   std::unique_ptr<wchar_t, LocalFreeDeleter> owned(raw);
   // No text for the code: the caller's message then simply has none.
   if (units == 0 || !raw) return {};
-  const int size = WideCharToMultiByte(CP_UTF8, 0, raw, static_cast<int>(units), nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string text(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, raw, static_cast<int>(units), text.data(), size, nullptr, nullptr);
-  return text;
+  return Utf8FromWide(std::wstring_view(raw, units));
 }
