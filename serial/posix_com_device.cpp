@@ -74,6 +74,8 @@ class PosixComDevice final : public ComDevice {
   // Gives up what has not left the driver yet; returns how many bytes were dropped there.
   std::size_t DropQueuedOutput();
   DeviceStatus EndWrite(DeviceStatus status);
+  // The line-state step without undoing a refusal; SetLineState undoes it.
+  DeviceStatus ApplyLineState(const LineState& state, const termios& former);
   TComEvents InputEvents() const;
 
   const int fd_;
@@ -166,8 +168,22 @@ DeviceStatus PosixComDevice::SetQueueSizes(std::uint32_t inputSize, std::uint32_
 }
 
 DeviceStatus PosixComDevice::SetLineState(const LineState& state) {
-  termios wanted{};
-  if (tcgetattr(fd_, &wanted) != 0) return DeviceStatus::Failed(errno);
+  termios former{};
+  if (tcgetattr(fd_, &former) != 0) return DeviceStatus::Failed(errno);
+  std::uint32_t formerOut = 0, formerIn = 0;
+  if (const int error = GetLineSpeed(fd_, formerOut, formerIn); error != 0) return DeviceStatus::Failed(error);
+  const DeviceStatus status = ApplyLineState(state, former);
+  if (!status) {
+    // The tty may have taken part of a refused record (the flags before the read-back found a
+    // dropped one, say): put back what the line ran with, so a refusal changes nothing.
+    tcsetattr(fd_, TCSANOW, &former);
+    SetLineSpeed(fd_, formerOut);
+  }
+  return status;
+}
+
+DeviceStatus PosixComDevice::ApplyLineState(const LineState& state, const termios& former) {
+  termios wanted = former;
   if (!ApplyLineStateToTermios(state, wanted)) return DeviceStatus::Failed(EINVAL);
   if (tcsetattr(fd_, TCSANOW, &wanted) != 0) return DeviceStatus::Failed(errno);
   if (const int error = SetLineSpeed(fd_, state.BaudRate); error != 0) return DeviceStatus::Failed(error);

@@ -208,6 +208,29 @@ TEST_F(SettingsChangeTest, RefusedChangeKeepsTheNewValueAndTheLinesFormerState) 
   EXPECT_EQ(port.WriteStr(u"on"), 2);
 }
 
+// The dialog writes its choices in one bracket: when the line refuses the combination, the open
+// line keeps running as before, none of the new values half applied.
+TEST_F(SettingsChangeTest, RefusedBracketLeavesTheOpenLineAsItWas) {
+  port.Open();
+  port.BeginUpdate();
+  port.SetBaudRate(br38400);
+  port.Parity().SetBits(prEven);
+  port.FlowControl().SetFlowControl(fcNone);
+  try {
+    port.EndUpdate();
+    FAIL() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 7);
+  }
+  EXPECT_EQ(port.FlowControl().FlowControl(), fcNone);
+  EXPECT_TRUE(port.Connected());
+  termios t{};
+  ASSERT_EQ(tcgetattr(pty.SlaveFd(), &t), 0);
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_EQ(t.c_cflag & PARENB, 0u);
+  EXPECT_EQ(LineSpeed(), 9600u);
+}
+
 TEST_F(SettingsChangeTest, FailingTimeoutAndQueueStepsRaiseTheirErrors) {
   port.Open();
   layer.SetFault(DeviceOp::SetTimeouts, EINVAL);

@@ -178,6 +178,10 @@ TEST_P(RefusedOnPty, FailsAndKeepsTheFormerLineState) {
   const termios t = Read();
   EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(t.c_cflag & PARENB, 0u);
+  // Nothing else of the refused record stays behind either.
+  EXPECT_EQ(t.c_iflag & (IXON | IXOFF), static_cast<tcflag_t>(IXON | IXOFF));
+  EXPECT_EQ(t.c_cc[VSTOP], 0x13);
+  EXPECT_EQ(ProbeSpeed(pty.SlaveFd()).output, 19200u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,7 +194,21 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"MarkParity", [](ComSettings& s) { s.parity.bits = prMark; }},
                       RefusalCase{"SpaceParity", [](ComSettings& s) { s.parity.bits = prSpace; }},
                       RefusalCase{"ZeroSpeed",
-                                  [](ComSettings& s) { s.baudRate = brCustom; s.customBaudRate = 0; }}),
+                                  [](ComSettings& s) { s.baudRate = brCustom; s.customBaudRate = 0; }},
+                      // Refused together with changes the tty could take on their own.
+                      RefusalCase{"ParityWithOtherRateAndNoFlowControl",
+                                  [](ComSettings& s) {
+                                    s.parity.bits = prOdd;
+                                    s.baudRate = br38400;
+                                    WriteFlowControlPreset(s.flowControl, fcNone);
+                                    s.flowControl.xoffChar = u'S';
+                                  }},
+                      RefusalCase{"ZeroSpeedWithNoFlowControl",
+                                  [](ComSettings& s) {
+                                    s.baudRate = brCustom;
+                                    s.customBaudRate = 0;
+                                    WriteFlowControlPreset(s.flowControl, fcNone);
+                                  }}),
     [](const auto& info) { return info.param.name; });
 
 // The mapping itself, for the settings a pseudo-terminal cannot hold.
