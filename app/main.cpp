@@ -4,7 +4,10 @@
 
 int main(int argc, char** argv) {
   KeepLayoutUnscaled();
-  VeskaApplication app(argc, argv);
+  // The toolkit is shown the program's name alone: its own options (-platform, -style,
+  // -stylesheet, -reverse, ...) would otherwise change the window, read files or stop the program.
+  int programNameOnly = argc > 0 ? 1 : 0;
+  VeskaApplication app(programNameOnly, argv);
   {
     // A top-level window has its own taskbar button; nothing more is needed to ask for one.
     TForm1 Form1(app.Title(), app.Boxes());
