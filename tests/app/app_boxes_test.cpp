@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <stdexcept>
 
 #include "app/main_window.h"
 #include "app/message_boxes.h"
 #include "app_test_support.h"
+#include "pty_pair.h"
+#include "serial/com_setup_dialog.h"
 
 namespace {
 
@@ -130,6 +135,70 @@ TEST(WindowErrors, FailedOpenShowsErrorBoxModalToWindowAndWindowStaysUsable) {
   EXPECT_EQ(boxes.shown.size(), 2u);
   QTest::mouseClick(&form.Button3, Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
+}
+
+// Acts on each settings dialog that comes up while it lives; counts them.
+class SetupDialogHand {
+ public:
+  explicit SetupDialogHand(std::function<void(TComSetupFrm&)> act) : act_(std::move(act)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (auto* dialog = qobject_cast<TComSetupFrm*>(QApplication::activeModalWidget())) {
+        if (!dialog->isVisible()) return;
+        ++count;
+        act_(*dialog);
+        if (dialog->isVisible()) dialog->reject();  // never left hanging
+      }
+    });
+    timer_.start(20);
+  }
+  int count = 0;
+
+ private:
+  std::function<void(TComSetupFrm&)> act_;
+  QTimer timer_;
+};
+
+// "OK" in the settings dialog re-opens a port left open under a name that cannot be opened: the
+// open error reaches the window's error box, the port is closed, and Config works again.
+TEST(WindowErrors, ConfigWhoseOkFailsShowsTheErrorBoxAndTheDialogOpensAgain) {
+  WorkingDirectory dir;
+  dir.WriteFile("VESKA.BAS", "10 REM\r\n");
+  PtyPair device;
+  RecordingBoxes boxes;
+  TForm1 form(QStringLiteral("Send"), boxes);
+  form.ComPort.SetPort(device.SlavePath());
+  form.show();
+  form.ComPort.Open();  // as a failed transfer leaves it
+  ASSERT_TRUE(form.ComLed1.Lit());
+  bool portListed = false;
+  {
+    // The pseudo-terminal is not among the system's ports: the Port list shows no selection,
+    // so "OK" writes the empty name, which cannot be opened.
+    SetupDialogHand hand([&](TComSetupFrm& d) {
+      portListed = d.findChild<QComboBox*>("PortList")->currentIndex() >= 0;
+      if (!portListed) QTest::mouseClick(d.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(&form.Button2, Qt::LeftButton);
+    ASSERT_EQ(hand.count, 1);
+  }
+  if (portListed) GTEST_SKIP() << "the system lists this pseudo-terminal";
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  const ShownBox& box = boxes.shown[0];
+  EXPECT_EQ(box.kind, ShownBox::Error);
+  EXPECT_EQ(box.owner, &form);
+  EXPECT_EQ(box.caption, QStringLiteral("Send"));
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port (Error: "))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.endsWith(u')')) << box.text.toStdString();
+  EXPECT_FALSE(form.ComPort.Connected());
+  EXPECT_EQ(form.ComPort.Port(), "");
+  EXPECT_FALSE(form.ComLed1.Lit());
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(form.ConfigInert());
+
+  SetupDialogHand again([](TComSetupFrm& d) { d.reject(); });
+  QTest::mouseClick(&form.Button2, Qt::LeftButton);
+  EXPECT_EQ(again.count, 1);
+  EXPECT_EQ(boxes.shown.size(), 1u);
 }
 
 }  // namespace
