@@ -24,6 +24,12 @@ class NotificationTest : public ::testing::Test {
     pty.StartRecording();
     port.SetPort(pty.SlavePath());
   }
+  // Waits, without handling anything, until the watcher has woken the UI thread n times.
+  bool WaitForWakes(int n) {
+    const auto end = std::chrono::steady_clock::now() + 2s;
+    while (ui.Wakes() < n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    return ui.Wakes() >= n;
+  }
   PtyPair pty;
   TComPort port;
   UiLoop ui{port};
@@ -63,7 +69,9 @@ TEST_F(NotificationTest, NestedProcessingInsideWriteHandlesTheEarlierLinesTxEmpt
   port.BindIndicator(lamp);
   port.Open();
   port.WriteStr(u"first\r\n");
-  std::this_thread::sleep_for(100ms);  // the watcher has handed over by now
+  // Until the watcher has handed the empty queue over (a fixed sleep may be too short on a busy
+  // machine).
+  ASSERT_TRUE(WaitForWakes(1));
   port.WriteStr(u"second\r\n");
   EXPECT_EQ(log, (Log{"lamp conn on", "lamp tx on", "lamp tx on", "lamp tx off"}));
   port.Close();
@@ -76,9 +84,7 @@ TEST_F(NotificationTest, CloseHandlesWhatTheWatcherHandedOverBeforeTheStop) {
   port.WriteStr(u"x");
   // Wait until the watcher has handed the empty output queue over and blocks for it, then
   // close without handling it first.
-  const auto end = std::chrono::steady_clock::now() + 2s;
-  while (ui.Wakes() == 0 && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-  ASSERT_GT(ui.Wakes(), 0);
+  ASSERT_TRUE(WaitForWakes(1));
   port.Close();
   EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a tx off", "a conn off"}));
   EXPECT_FALSE(port.Connected());
@@ -171,6 +177,8 @@ TEST_F(NotificationTest, WatcherDoesNotRunAheadOfTheUserInterfaceThread) {
     port.WriteStr(u"z");
     std::this_thread::sleep_for(20ms);
   }
+  ASSERT_TRUE(WaitForWakes(1));
+  std::this_thread::sleep_for(50ms);  // room for a second hand-over, were the watcher to run ahead
   EXPECT_EQ(ui.Wakes(), 1);
   EXPECT_TRUE(ui.PumpUntil([&] { return log.back() == "a tx off"; }, 2s));
   port.Close();
