@@ -51,6 +51,8 @@ void TComPort::Close() {
   if (!Connected()) return;
   if (DeviceStatus s = device_->Purge(); !s) throw EComPort(cePurge, s.systemCode);
   StopWatcher();
+  // A reaction to a set handled while waiting may have closed the port already.
+  if (!Connected()) return;
   device_.reset();
   NotifyConnection(false);
 }
@@ -89,7 +91,7 @@ void TComPort::StopWatcher() {
   // Sets the watcher hands over before it sees the stop are handled here; the watcher would
   // otherwise wait for us while we wait for it.
   while (handover_.WaitForSetOrEnd()) ProcessHandedOverEvents();
-  watcher_.join();
+  if (watcher_.joinable()) watcher_.join();
 }
 
 void TComPort::ProcessHandedOverEvents() {

@@ -90,6 +90,22 @@ TEST_F(NotificationTest, CloseHandlesWhatTheWatcherHandedOverBeforeTheStop) {
   EXPECT_FALSE(port.Connected());
 }
 
+TEST_F(NotificationTest, CloseEnteredFromAReactionDuringCloseClosesOnce) {
+  LoggingIndicator a("a", log);
+  // Like a lamp whose nested event processing runs a command that closes the port.
+  a.onTransmission = [&](bool on) {
+    if (!on) port.Close();
+  };
+  port.BindIndicator(a);
+  port.Open();
+  port.WriteStr(u"x");
+  ASSERT_TRUE(WaitForWakes(1));
+  // The outer Close handles the handed-over empty queue, whose reaction closes the port first.
+  EXPECT_NO_THROW(port.Close());
+  EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a tx off", "a conn off"}));
+  EXPECT_FALSE(port.Connected());
+}
+
 TEST_F(NotificationTest, CloseSendsNoTransmissionOffOfItsOwn) {
   LoggingIndicator a("a", log);
   port.BindIndicator(a);
