@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "forwarding_device.h"
 #include "transfer/transfer_errors.h"
 #include "transfer_fixture.h"
 
@@ -196,24 +197,13 @@ TEST_F(TransferFailureTest, PartlySentLineIsAShortWriteError) {
 
 // The real device, except that aborting pending input and output fails while purgeFails is set:
 // a close that fails, which a pseudo-terminal cannot be made to do.
-class PurgeFailingDevice : public ComDevice {
+class PurgeFailingDevice : public ForwardingDevice {
  public:
   PurgeFailingDevice(std::unique_ptr<ComDevice> real, const bool& purgeFails)
-      : real_(std::move(real)), purgeFails_(purgeFails) {}
-  DeviceStatus SetQueueSizes(std::uint32_t in, std::uint32_t out) override { return real_->SetQueueSizes(in, out); }
-  DeviceStatus SetLineState(const LineState& state) override { return real_->SetLineState(state); }
-  DeviceStatus SetTimeouts(const CommTimeouts& timeouts) override { return real_->SetTimeouts(timeouts); }
-  DeviceStatus SetEventMask(TComEvents events) override { return real_->SetEventMask(events); }
-  WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
-  void CancelWait() override { real_->CancelWait(); }
-  DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override { return real_->StartWrite(data, size); }
-  DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
-  DeviceStatus Purge() override { return purgeFails_ ? DeviceStatus::Failed(EIO) : real_->Purge(); }
-  DeviceStatus GetModemStatus(ModemLines& lines) override { return real_->GetModemStatus(lines); }
-  DeviceStatus ClearErrors() override { return real_->ClearErrors(); }
+      : ForwardingDevice(std::move(real)), purgeFails_(purgeFails) {}
+  DeviceStatus Purge() override { return purgeFails_ ? DeviceStatus::Failed(EIO) : Real().Purge(); }
 
  private:
-  std::unique_ptr<ComDevice> real_;
   const bool& purgeFails_;
 };
 

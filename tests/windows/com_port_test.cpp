@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "far_end.h"
+#include "forwarding_device.h"
 #include "serial/com_error.h"
 #include "serial/com_port.h"
 
@@ -121,28 +122,17 @@ class RefusedLineLayer : public ComDeviceLayer {
   int closings = 0;
 
  private:
-  class Device : public ComDevice {
+  class Device : public ForwardingDevice {
    public:
-    Device(std::unique_ptr<ComDevice> real, RefusedLineLayer& layer) : real_(std::move(real)), layer_(layer) {}
+    Device(std::unique_ptr<ComDevice> real, RefusedLineLayer& layer) : ForwardingDevice(std::move(real)), layer_(layer) {}
     ~Device() override { ++layer_.closings; }
-    DeviceStatus SetQueueSizes(std::uint32_t in, std::uint32_t out) override { return real_->SetQueueSizes(in, out); }
     DeviceStatus SetLineState(const LineState& state) override {
       LineState refused = state;
       refused.ByteSize = 9;
-      return real_->SetLineState(refused);
+      return Real().SetLineState(refused);
     }
-    DeviceStatus SetTimeouts(const CommTimeouts& t) override { return real_->SetTimeouts(t); }
-    DeviceStatus SetEventMask(TComEvents events) override { return real_->SetEventMask(events); }
-    WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
-    void CancelWait() override { real_->CancelWait(); }
-    DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override { return real_->StartWrite(data, size); }
-    DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
-    DeviceStatus Purge() override { return real_->Purge(); }
-    DeviceStatus GetModemStatus(ModemLines& lines) override { return real_->GetModemStatus(lines); }
-    DeviceStatus ClearErrors() override { return real_->ClearErrors(); }
 
    private:
-    std::unique_ptr<ComDevice> real_;
     RefusedLineLayer& layer_;
   };
 };
