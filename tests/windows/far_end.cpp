@@ -1,4 +1,5 @@
 #include "far_end.h"
+#include "far_end_hex.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -7,22 +8,6 @@
 #include <stdexcept>
 
 namespace {
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::string Unhex(const std::string& hex) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
 
 struct WinsockStartup {
   WinsockStartup() {
