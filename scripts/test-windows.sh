@@ -25,8 +25,8 @@ cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw
 cmake --build "$build" --target veska_windows_tests -j"$jobs"
 
 step "far end of the line (host build)"
-g++ -std=c++20 -O1 -pthread -I"$root/tests/support" \
-  "$root/tests/windows/far_end_server.cpp" "$root/tests/support/pty_pair.cpp" -o "$build/far_end_server"
+g++ -std=c++20 -O1 -pthread -I"$root/tests/support" -I"$root/tests/support/win32" \
+  "$root/tests/support/win32/far_end_server.cpp" "$root/tests/support/pty_pair.cpp" -o "$build/far_end_server"
 
 run=$(mktemp -d "$build/run.XXXXXX")
 far_end_pid=

@@ -23,9 +23,9 @@
 #endif
 
 #include "serial/com_device.h"
-#include "serial/posix_line_speed.h"
-#include "serial/posix_termios.h"
-#include "serial/wake_signal.h"
+#include "serial/posix/posix_line_speed.h"
+#include "serial/posix/posix_termios.h"
+#include "serial/posix/wake_signal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "serial/posix_line_speed.h"
+#include "serial/posix/posix_line_speed.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 // The serial ports of a POSIX system: the serial devices that sysfs shows, and the symbolic links
 // in /dev through which virtual null-modems (pseudo-terminal pairs) make themselves known.
-#include "serial/port_list.h"
+#include "serial/posix/port_list_posix.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -14,7 +14,7 @@
 #include "serial/com_device.h"
 #include "serial/com_settings.h"
 #include "serial/line_state.h"
-#include "serial/posix_termios.h"
+#include "serial/posix/posix_termios.h"
 #include "termios_probe.h"
 
 namespace {

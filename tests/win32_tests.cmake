@@ -1,4 +1,5 @@
-# The console test program of the Windows build, run under Wine by scripts/test-windows.sh.
+# The console test program of the Windows build (serial/win32, transfer/win32 and their helpers),
+# run under Wine by scripts/test-windows.sh.
 # GoogleTest is built here from Debian's sources for the target; the host build uses the
 # installed package instead.
 set(VESKA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")
@@ -7,16 +8,17 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${VESKA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_executable(veska_windows_tests
-  far_end.cpp
-  wine_gaps.cpp
-  com_device_test.cpp
-  com_port_test.cpp
-  port_list_test.cpp
-  code_page_test.cpp
+  support/win32/far_end.cpp
+  support/win32/wine_gaps.cpp
+  serial/win32/com_device_test.cpp
+  serial/win32/com_port_test.cpp
+  serial/win32/port_list_test.cpp
+  transfer/win32/code_page_test.cpp
 )
 target_link_libraries(veska_windows_tests PRIVATE veska_transfer veska_serial GTest::gtest_main ws2_32)
 # The test helpers' headers that do not need a pseudo-terminal (forwarding_device.h).
-target_include_directories(veska_windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+target_include_directories(veska_windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
+                           ${PROJECT_SOURCE_DIR}/tests/support/win32)
 
 # Run under Wine (the toolchain's emulator) by scripts/test-windows.sh, which sets up the prefix,
 # the far end of the line (VESKA_FAR_END) and the ports it registered (VESKA_REGISTERED_PORTS).

@@ -1,4 +1,4 @@
-#include "serial/posix_termios.h"
+#include "serial/posix/posix_termios.h"
 
 namespace {
 

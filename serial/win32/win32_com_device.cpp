@@ -1,5 +1,5 @@
 // The device layer on Windows: the comm API on an overlapped handle.
-#include "serial/win32_api.h"
+#include "serial/win32/win32_api.h"
 
 #include <cstring>
 #include <memory>

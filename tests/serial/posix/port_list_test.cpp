@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "pty_pair.h"
-#include "serial/port_list.h"
+#include "serial/posix/port_list_posix.h"
 
 namespace fs = std::filesystem;
 

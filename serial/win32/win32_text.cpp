@@ -1,4 +1,4 @@
-#include "serial/win32_api.h"
+#include "serial/win32/win32_api.h"
 
 #include <climits>
 #include <stdexcept>

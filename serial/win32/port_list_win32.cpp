@@ -1,5 +1,5 @@
 // The serial ports that Windows lists in the registry.
-#include "serial/win32_api.h"
+#include "serial/win32/win32_api.h"
 
 #include <algorithm>
 #include <string>

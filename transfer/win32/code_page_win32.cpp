@@ -1,5 +1,5 @@
 // The 8-bit code page on Windows: the system's ANSI code page.
-#include "serial/win32_api.h"
+#include "serial/win32/win32_api.h"
 
 #include <climits>
 #include <stdexcept>

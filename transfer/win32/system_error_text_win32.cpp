@@ -1,5 +1,5 @@
 // The system's text for an error code on Windows, in the user's language.
-#include "serial/win32_api.h"
+#include "serial/win32/win32_api.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "serial/wake_signal.h"
+#include "serial/posix/wake_signal.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,0 +1,43 @@
+// Reading the installer file with the Win32 file API.
+#include "transfer/installer_file.h"
+
+#include "serial/win32/win32_api.h"
+#include "transfer/transfer_errors.h"
+
+namespace {
+
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE handle) : handle_(handle) {}
+  ~FileHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  HANDLE Get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::string ReadInstallerFile(const std::string& name) {
+  // Others may read the file while we do, but not change it under us.
+  FileHandle file(CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.Get() == INVALID_HANDLE_VALUE) throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
+  std::string content;
+  LARGE_INTEGER size{};
+  if (GetFileSizeEx(file.Get(), &size) && size.QuadPart > 0)
+    content.reserve(static_cast<std::size_t>(size.QuadPart));
+  char chunk[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.Get(), chunk, sizeof chunk, &got, nullptr))
+      throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
+    if (got == 0) break;
+    content.append(chunk, got);
+  }
+  return content;
+}
