@@ -42,9 +42,9 @@ cleanup() {
 trap cleanup EXIT
 
 step "resource script"
-rc="$root/app/veskasend.rc"
+rc="$root/app/win32/veskasend.rc"
 if [[ -f $rc ]]; then
-  x86_64-w64-mingw32-windres -I"$root/app" -i "$rc" -O res -o "$run/veskasend.res"
+  x86_64-w64-mingw32-windres -I"$root/app/win32" -i "$rc" -O res -o "$run/veskasend.res"
   listing=$(x86_64-w64-mingw32-windres -i "$run/veskasend.res" -O rc)
   icons=$(grep -c '/\* RT_ICON \*/' <<<"$listing" || true)
   [[ $icons -eq 5 ]] || fail "the resource script gives $icons icon pictures, not 5"

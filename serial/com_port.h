@@ -128,10 +128,6 @@ class TComPort {
   void BindIndicator(ComIndicator& indicator);
   void UnbindIndicator(ComIndicator& indicator);
 
-  // The modal settings dialog for this port. Defined by the dialog library (Qt), so only
-  // programs that link it can call this.
-  void ShowSetupDialog();
-
   const ComSettings& Settings() const { return settings_; }
 
   const std::string& Port() const { return settings_.port; }

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "app/main_window.h"
-#include "app/veska_application.h"
+#include "app/qt/qt_main_window.h"
+#include "app/qt/veska_application.h"
 
 namespace {
 
@@ -46,11 +46,11 @@ class FirstPaint : public QObject {
 int main(int argc, char** argv) {
   KeepLayoutUnscaled();
   VeskaApplication app(argc, argv);
-  TForm1 Form1(app.Title(), app.Boxes());
-  app.SetMainWindow(&Form1);
+  QtMainWindow window(app.Title(), app.Boxes());
+  app.SetMainWindow(&window);
   FirstPaint probe;
-  Form1.installEventFilter(&probe);
-  Form1.show();
+  window.installEventFilter(&probe);
+  window.show();
   app.exec();
   return 0;
 }

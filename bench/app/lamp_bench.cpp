@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/main_window.h"
-#include "app/message_boxes.h"
+#include "app/qt/qt_main_window.h"
+#include "app/qt/message_boxes.h"
 #if VESKA_HAVE_PTY_PAIR
 #include "pty_pair.h"
 #endif
@@ -26,23 +26,23 @@ QApplication& App() {
 void BM_LampChange(benchmark::State& state) {
   App();
   QtMessageBoxes boxes;
-  TForm1 form(QStringLiteral("bench"), boxes);
+  QtMainWindow form("bench", boxes);
 #if VESKA_HAVE_PTY_PAIR
   PtyPair device;
   device.StartRecording();
-  form.ComPort.SetPort(device.SlavePath());
-  form.ComPort.Open();
+  form.ComPort().SetPort(device.SlavePath());
+  form.ComPort().Open();
 #endif
   form.show();
   QCoreApplication::processEvents();
   bool on = false;
   for (auto _ : state) {
     on = !on;
-    form.ComLed2.TransmissionChanged(on);
+    form.Behaviour().TransmitLamp().TransmissionChanged(on);
   }
-  state.counters["port_open"] = form.ComPort.Connected() ? 1 : 0;
+  state.counters["port_open"] = form.ComPort().Connected() ? 1 : 0;
 #if VESKA_HAVE_PTY_PAIR
-  form.ComPort.Close();
+  form.ComPort().Close();
 #endif
 }
 BENCHMARK(BM_LampChange)->Unit(benchmark::kMicrosecond);

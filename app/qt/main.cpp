@@ -1,0 +1,19 @@
+// The program entry: one main window, the event loop, exit status 0. The command line is not read.
+#include "app/qt/qt_main_window.h"
+#include "app/qt/veska_application.h"
+
+int main(int argc, char** argv) {
+  KeepLayoutUnscaled();
+  // The toolkit is shown the program's name alone: its own options (-platform, -style,
+  // -stylesheet, -reverse, ...) would otherwise change the window, read files or stop the program.
+  int programNameOnly = argc > 0 ? 1 : 0;
+  VeskaApplication app(programNameOnly, argv);
+  {
+    // A top-level window has its own taskbar button; nothing more is needed to ask for one.
+    QtMainWindow window(app.Title(), app.Boxes());
+    app.SetMainWindow(&window);
+    window.show();
+    app.exec();
+  }
+  return 0;
+}

@@ -1,0 +1,21 @@
+#include "window/application_title.h"
+
+#include "window/text_case.h"
+#include "window/utf_text.h"
+
+std::u16string ApplicationTitle(std::u16string_view programFilePath) {
+  const std::size_t lastSeparator = programFilePath.find_last_of(u"\\/");
+  std::u16string_view name =
+      lastSeparator == std::u16string_view::npos ? programFilePath : programFilePath.substr(lastSeparator + 1);
+  name = name.substr(0, name.find(u'.'));
+  if (name.empty()) return {};
+  // The first character keeps its case, a surrogate pair being one character.
+  const bool pair = name.size() > 1 && name[0] >= 0xD800 && name[0] <= 0xDBFF && name[1] >= 0xDC00 &&
+                    name[1] <= 0xDFFF;
+  const std::size_t first = pair ? 2 : 1;
+  return std::u16string(name.substr(0, first)) + ToLowerCase(name.substr(first));
+}
+
+std::string ApplicationTitle(std::string_view programFilePath) {
+  return Utf8FromUtf16(ApplicationTitle(std::u16string_view(Utf16FromUtf8(programFilePath))));
+}

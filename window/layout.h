@@ -1,0 +1,26 @@
+// Rectangles of the fixed layouts, in pixels at 96 dots per inch.
+#pragma once
+
+struct LayoutRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  constexpr int Right() const { return left + width; }
+  constexpr int Bottom() const { return top + height; }
+  bool operator==(const LayoutRect&) const = default;
+};
+
+struct LayoutSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const LayoutSize&) const = default;
+};
+
+// A length designed at 96 dots per inch, on a screen of dpi dots per inch, rounded to the
+// nearest pixel.
+constexpr int ScaleToDpi(int length, int dpi) { return (length * dpi + (length >= 0 ? 48 : -48)) / 96; }
+
+// Where a picture goes to be centred in an area, on one axis: (area - picture) / 2, rounded down,
+// never below 0.
+constexpr int CentredOffset(int area, int picture) { return area > picture ? (area - picture) / 2 : 0; }
