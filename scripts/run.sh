@@ -6,4 +6,4 @@ bash "$root/scripts/setup.sh"
 build="$root/build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESKA_BUILD_TESTS=OFF -DVESKA_BUILD_BENCH=OFF >/dev/null
 cmake --build "$build" --target veskasend -j"$(nproc)"
-exec "$build/app/veskasend"
+exec "$build/app/qt/veskasend"

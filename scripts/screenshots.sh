@@ -6,11 +6,11 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-"$root/build"}
 bash "$root/scripts/setup.sh"
-if [[ ! -x "$build/app/veskasend" ]]; then
+if [[ ! -x "$build/app/qt/veskasend" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESKA_BUILD_TESTS=OFF -DVESKA_BUILD_BENCH=OFF >/dev/null
 fi
 cmake --build "$build" --target veskasend -j2 >/dev/null
-program="$build/app/veskasend"
+program="$build/app/qt/veskasend"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

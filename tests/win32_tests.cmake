@@ -1,5 +1,5 @@
-# The console test program of the Windows build (serial/win32, transfer/win32 and their helpers),
-# run under Wine by scripts/test-windows.sh.
+# The console test program of the Windows build (serial/win32, transfer/win32, the window rules and
+# their helpers), run under Wine by scripts/test-windows.sh.
 # GoogleTest is built here from Debian's sources for the target; the host build uses the
 # installed package instead.
 set(VESKA_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources to build for the target")
@@ -14,8 +14,9 @@ add_executable(veska_windows_tests
   serial/win32/com_port_test.cpp
   serial/win32/port_list_test.cpp
   transfer/win32/code_page_test.cpp
+  window/rules_test.cpp
 )
-target_link_libraries(veska_windows_tests PRIVATE veska_transfer veska_serial GTest::gtest_main ws2_32)
+target_link_libraries(veska_windows_tests PRIVATE veska_window_core veska_transfer veska_serial GTest::gtest_main ws2_32)
 # The test helpers' headers that do not need a pseudo-terminal (forwarding_device.h).
 target_include_directories(veska_windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
                            ${PROJECT_SOURCE_DIR}/tests/support/win32)

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/main_window.h"
+#include "app/qt/qt_main_window.h"
 #include "app_test_support.h"
 
 namespace {
@@ -20,7 +20,7 @@ class WindowTest : public ::testing::Test {
   void SetUp() override { dir.WriteFile("VESKA.BAS", "10 REM\r\n"); }
 
   // Shows the window and waits until it is the active one, as at a real start.
-  void ShowActive(TForm1& form) {
+  void ShowActive(QtMainWindow& form) {
     form.show();
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
@@ -31,7 +31,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, ClientAreaIsFixedAt403By68) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   EXPECT_EQ(form.size(), QSize(403, 68));  // set before the first showing
   form.show();
   EXPECT_EQ(form.size(), QSize(403, 68));
@@ -42,7 +42,7 @@ TEST_F(WindowTest, ClientAreaIsFixedAt403By68) {
 }
 
 TEST_F(WindowTest, CaptionFrameAndBackground) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   EXPECT_EQ(form.windowTitle(), QStringLiteral("VESKA インストーラ転送ツール"));
   const Qt::WindowFlags flags = form.windowFlags();
   EXPECT_TRUE(flags.testFlag(Qt::WindowSystemMenuHint));
@@ -55,41 +55,41 @@ TEST_F(WindowTest, CaptionFrameAndBackground) {
 }
 
 TEST_F(WindowTest, ControlsSitWhereTheLayoutSays) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   form.show();
   struct Place {
     QWidget* control;
     QRect geometry;
   };
   const Place places[] = {
-      {&form.Label1, {8, 8, 329, 25}},   {&form.ComLed1, {343, 8, 25, 25}},
-      {&form.ComLed2, {368, 8, 25, 25}}, {&form.Button2, {8, 35, 125, 25}},
-      {&form.Button1, {139, 35, 125, 25}}, {&form.Button3, {270, 35, 125, 25}},
+      {&form.StatusLine(), {8, 8, 329, 25}},   {&form.ConnectionLamp(), {343, 8, 25, 25}},
+      {&form.TransmitLamp(), {368, 8, 25, 25}}, {&form.ConfigButton(), {8, 35, 125, 25}},
+      {&form.TransferButton(), {139, 35, 125, 25}}, {&form.CloseButton(), {270, 35, 125, 25}},
   };
   for (const Place& p : places) EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->metaObject()->className();
-  EXPECT_EQ(form.Button2.text(), QStringLiteral("Config"));
-  EXPECT_EQ(form.Button1.text(), QStringLiteral("Transfer VESKA installer"));
-  EXPECT_EQ(form.Button3.text(), QStringLiteral("Close"));
-  for (QPushButton* b : {&form.Button1, &form.Button2, &form.Button3}) {
+  EXPECT_EQ(form.ConfigButton().text(), QStringLiteral("Config"));
+  EXPECT_EQ(form.TransferButton().text(), QStringLiteral("Transfer VESKA installer"));
+  EXPECT_EQ(form.CloseButton().text(), QStringLiteral("Close"));
+  for (QPushButton* b : {&form.TransferButton(), &form.ConfigButton(), &form.CloseButton()}) {
     EXPECT_FALSE(b->isDefault());
     EXPECT_FALSE(b->text().contains(u'&'));
   }
-  EXPECT_EQ(form.Label1.focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(form.ComLed1.focusPolicy(), Qt::NoFocus);
-  EXPECT_EQ(form.ComLed2.focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.StatusLine().focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.ConnectionLamp().focusPolicy(), Qt::NoFocus);
+  EXPECT_EQ(form.TransmitLamp().focusPolicy(), Qt::NoFocus);
 }
 
 TEST_F(WindowTest, FontsAndStatusLineLook) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   form.show();
   EXPECT_EQ(form.font().family(), QStringLiteral("Tahoma"));
   EXPECT_EQ(form.font().pixelSize(), 11);
-  EXPECT_EQ(form.Button1.font().pixelSize(), 11);
-  EXPECT_EQ(form.Label1.font().family(), QStringLiteral("Tahoma"));
-  EXPECT_EQ(form.Label1.font().pixelSize(), 11);
-  EXPECT_TRUE(form.Label1.font().bold());
-  EXPECT_EQ(form.Label1.alignment(), Qt::AlignCenter);
-  EXPECT_EQ(form.Label1.palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  EXPECT_EQ(form.TransferButton().font().pixelSize(), 11);
+  EXPECT_EQ(form.StatusLine().font().family(), QStringLiteral("Tahoma"));
+  EXPECT_EQ(form.StatusLine().font().pixelSize(), 11);
+  EXPECT_TRUE(form.StatusLine().font().bold());
+  EXPECT_EQ(form.StatusLine().alignment(), Qt::AlignCenter);
+  EXPECT_EQ(form.StatusLine().palette().color(QPalette::WindowText), QColor(0, 0, 128));
   // The metric stand-in is really in use where fonts-wine is installed.
   if (QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"))) {
     EXPECT_EQ(QFontInfo(form.font()).family(), QStringLiteral("Tahoma"));
@@ -97,28 +97,28 @@ TEST_F(WindowTest, FontsAndStatusLineLook) {
 }
 
 TEST_F(WindowTest, LampsStartUnlitAndBoundToThePort) {
-  TForm1 form(QStringLiteral("Title"), boxes);
-  EXPECT_FALSE(form.ComLed1.Lit());
-  EXPECT_FALSE(form.ComLed2.Lit());
-  EXPECT_EQ(form.ComLed1.ComPort(), &form.ComPort);
-  EXPECT_EQ(form.ComLed2.ComPort(), &form.ComPort);
-  EXPECT_EQ(form.ComLed1.Signal(), lsConn);
-  EXPECT_EQ(form.ComLed2.Signal(), lsTx);
-  EXPECT_FALSE(form.ComPort.Connected());
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  EXPECT_FALSE(form.ConnectionLamp().Lit());
+  EXPECT_FALSE(form.TransmitLamp().Lit());
+  EXPECT_EQ(form.Behaviour().ConnectionLamp().ComPort(), &form.ComPort());
+  EXPECT_EQ(form.Behaviour().TransmitLamp().ComPort(), &form.ComPort());
+  EXPECT_EQ(form.Behaviour().ConnectionLamp().Signal(), lsConn);
+  EXPECT_EQ(form.Behaviour().TransmitLamp().Signal(), lsTx);
+  EXPECT_FALSE(form.ComPort().Connected());
 }
 
 TEST_F(WindowTest, LampDrawsItsPictureAtFiveFiveWithCornersShowingTheBackground) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   form.show();
   struct Case {
     bool lit;
     QColor centre;
   };
   for (const Case& c : {Case{false, QColor(128, 0, 0)}, Case{true, QColor(255, 0, 0)}}) {
-    form.ComLed1.ConnectionChanged(c.lit);
+    form.Behaviour().ConnectionLamp().ConnectionChanged(c.lit);
     // The whole window, so that what shows through the lamp is the window's own background.
     const QImage shot = form.grab().toImage();
-    const QPoint lamp = form.ComLed1.pos();
+    const QPoint lamp = form.ConnectionLamp().pos();
     EXPECT_EQ(shot.pixelColor(lamp + QPoint(5 + 7, 5 + 7)), c.centre) << c.lit;
     const QColor background = form.palette().color(QPalette::Window);
     for (QPoint corner : {QPoint(5, 5), QPoint(19, 5), QPoint(5, 19), QPoint(19, 19)})
@@ -127,31 +127,17 @@ TEST_F(WindowTest, LampDrawsItsPictureAtFiveFiveWithCornersShowingTheBackground)
   }
 }
 
-TEST_F(WindowTest, EachLampFollowsOnlyItsOwnNotification) {
-  TForm1 form(QStringLiteral("Title"), boxes);
-  form.ComLed1.TransmissionChanged(true);
-  form.ComLed2.ConnectionChanged(true);
-  EXPECT_FALSE(form.ComLed1.Lit());
-  EXPECT_FALSE(form.ComLed2.Lit());
-  form.ComLed1.ConnectionChanged(true);
-  form.ComLed2.TransmissionChanged(true);
-  EXPECT_TRUE(form.ComLed1.Lit());
-  EXPECT_TRUE(form.ComLed2.Lit());
-  form.ComLed2.ConnectionChanged(false);  // closing the port does not switch transmit off
-  EXPECT_TRUE(form.ComLed2.Lit());
-}
-
 TEST_F(WindowTest, LampChangeHandlesPendingEventsBeforeReturning) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   form.show();
   bool handled = false;
   QMetaObject::invokeMethod(&form, [&] { handled = true; }, Qt::QueuedConnection);
-  form.ComLed2.TransmissionChanged(true);
+  form.Behaviour().TransmitLamp().TransmissionChanged(true);
   EXPECT_TRUE(handled);
 }
 
 TEST_F(WindowTest, CentredOnScreenAtFirstShowing) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   form.show();
   const QRect screen = form.screen()->geometry();
   const QPoint centre = form.frameGeometry().center();
@@ -161,24 +147,24 @@ TEST_F(WindowTest, CentredOnScreenAtFirstShowing) {
 }
 
 TEST_F(WindowTest, FocusGoesToConfigWheneverTheWindowBecomesActive) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   ShowActive(form);
-  EXPECT_TRUE(form.Button2.hasFocus());
-  form.Button3.setFocus();
-  ASSERT_TRUE(form.Button3.hasFocus());
+  EXPECT_TRUE(form.ConfigButton().hasFocus());
+  form.CloseButton().setFocus();
+  ASSERT_TRUE(form.CloseButton().hasFocus());
   QWidget other;
   other.show();
   other.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   form.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-  EXPECT_TRUE(form.Button2.hasFocus());
+  EXPECT_TRUE(form.ConfigButton().hasFocus());
 }
 
 TEST_F(WindowTest, TabMovesConfigTransferClose) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   ShowActive(form);
-  const std::vector<QWidget*> order = {&form.Button1, &form.Button3, &form.Button2, &form.Button1};
+  const std::vector<QWidget*> order = {&form.TransferButton(), &form.CloseButton(), &form.ConfigButton(), &form.TransferButton()};
   for (QWidget* next : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next);
@@ -187,57 +173,57 @@ TEST_F(WindowTest, TabMovesConfigTransferClose) {
 
 TEST_F(WindowTest, TabSkipsTransferWhenNoInstallerFound) {
   std::filesystem::remove(dir.Path() / "VESKA.BAS");
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   ShowActive(form);
-  ASSERT_FALSE(form.Button1.isEnabled());
-  EXPECT_TRUE(form.Button2.hasFocus());
+  ASSERT_FALSE(form.TransferButton().isEnabled());
+  EXPECT_TRUE(form.ConfigButton().hasFocus());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), &form.Button3);
+  EXPECT_EQ(QApplication::focusWidget(), &form.CloseButton());
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(QApplication::focusWidget(), &form.Button2);
+  EXPECT_EQ(QApplication::focusWidget(), &form.ConfigButton());
 }
 
 // Enter and Space press the focused button; here Close, whose effect is plain to see.
 TEST_F(WindowTest, EnterOrSpacePressesTheFocusedButton) {
   for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-    TForm1 form(QStringLiteral("Title"), boxes);
+    QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
     ShowActive(form);
-    QTest::keyClick(&form.Button2, Qt::Key_Tab);
-    QTest::keyClick(&form.Button1, Qt::Key_Tab);
-    ASSERT_TRUE(form.Button3.hasFocus());
-    QTest::keyClick(&form.Button3, key);
+    QTest::keyClick(&form.ConfigButton(), Qt::Key_Tab);
+    QTest::keyClick(&form.TransferButton(), Qt::Key_Tab);
+    ASSERT_TRUE(form.CloseButton().hasFocus());
+    QTest::keyClick(&form.CloseButton(), key);
     EXPECT_FALSE(form.isVisible()) << key;
   }
 }
 
 TEST_F(WindowTest, EnterPressesTransferWhenFocusedNotSomeDefault) {
-  TForm1 form(QStringLiteral("Title"), boxes);
-  form.ComPort.SetPort("/nonexistent/veska-tty");
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  form.ComPort().SetPort("/nonexistent/veska-tty");
   ShowActive(form);
-  QTest::keyClick(&form.Button2, Qt::Key_Tab);
-  ASSERT_TRUE(form.Button1.hasFocus());
-  QTest::keyClick(&form.Button1, Qt::Key_Return);
+  QTest::keyClick(&form.ConfigButton(), Qt::Key_Tab);
+  ASSERT_TRUE(form.TransferButton().hasFocus());
+  QTest::keyClick(&form.TransferButton(), Qt::Key_Return);
   ASSERT_EQ(boxes.shown.size(), 1u);  // the transfer ran and failed to open the port
   EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
   EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(WindowTest, EscapeDoesNothing) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   ShowActive(form);
-  QTest::keyClick(&form.Button2, Qt::Key_Escape);
+  QTest::keyClick(&form.ConfigButton(), Qt::Key_Escape);
   QTest::keyClick(&form, Qt::Key_Escape);
   EXPECT_TRUE(form.isVisible());
-  EXPECT_TRUE(form.Button2.hasFocus());
+  EXPECT_TRUE(form.ConfigButton().hasFocus());
   EXPECT_TRUE(boxes.shown.empty());
 }
 
 TEST_F(WindowTest, CloseButtonAndCloseRequestEndTheWindowWithoutAsking) {
   for (int way = 0; way < 2; ++way) {
-    TForm1 form(QStringLiteral("Title"), boxes);
+    QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
     form.show();
     if (way == 0)
-      QTest::mouseClick(&form.Button3, Qt::LeftButton);
+      QTest::mouseClick(&form.CloseButton(), Qt::LeftButton);
     else
       form.close();  // the close box, the system menu and Alt+F4 all arrive as a close request
     EXPECT_FALSE(form.isVisible()) << way;
@@ -246,7 +232,7 @@ TEST_F(WindowTest, CloseButtonAndCloseRequestEndTheWindowWithoutAsking) {
 }
 
 TEST_F(WindowTest, ConfigOpensTheSetupDialogModally) {
-  TForm1 form(QStringLiteral("Title"), boxes);
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   ShowActive(form);
   int dialogs = 0;
   // Whatever modal dialog comes up is counted and dismissed.
@@ -258,7 +244,7 @@ TEST_F(WindowTest, ConfigOpensTheSetupDialogModally) {
     }
   });
   watcher.start(20);
-  QTest::mouseClick(&form.Button2, Qt::LeftButton);
+  QTest::mouseClick(&form.ConfigButton(), Qt::LeftButton);
   watcher.stop();
   EXPECT_EQ(dialogs, 1);
   EXPECT_TRUE(boxes.shown.empty());

@@ -1,6 +1,6 @@
-// The Transfer button end to end, with a pseudo-terminal as the device: the bytes, the lamps
-// following the port, the inert Config button, a close request during the transfer, failures,
-// and closing the window while the port is open.
+// The Qt front end's wiring of a transfer, with a pseudo-terminal as the device: a click on
+// Transfer reaches the behaviour, the lamp widgets paint each change, clicks taken at lamp changes,
+// the close box during a transfer, the watcher's wake-up through the event loop, and the teardown.
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/qt/qt_main_window.h"
 #include "app_test_support.h"
 #include "pty_pair.h"
 
@@ -36,10 +36,10 @@ struct Moment {
 
 class LampWatcher : public ComIndicator {
  public:
-  explicit LampWatcher(TForm1& form) : form_(form) { form_.ComPort.BindIndicator(*this); }
+  explicit LampWatcher(QtMainWindow& form) : form_(form) { form_.ComPort().BindIndicator(*this); }
   ~LampWatcher() override { Unbind(); }
   void Unbind() {
-    if (bound_) form_.ComPort.UnbindIndicator(*this);
+    if (bound_) form_.ComPort().UnbindIndicator(*this);
     bound_ = false;
   }
 
@@ -51,11 +51,11 @@ class LampWatcher : public ComIndicator {
 
  private:
   void Record(Moment::What what, bool on) {
-    moments.push_back({what, on, form_.ComLed1.Lit(), form_.ComLed2.Lit(), form_.ConfigInert()});
+    moments.push_back({what, on, form_.ConnectionLamp().Lit(), form_.TransmitLamp().Lit(), form_.Behaviour().ConfigInert()});
     if (onMoment) onMoment(moments.back());
   }
 
-  TForm1& form_;
+  QtMainWindow& form_;
   bool bound_ = true;
 };
 
@@ -97,9 +97,9 @@ class TransferTest : public ::testing::Test {
   void SetUp() override {
     dir.WriteFile("VESKA.BAS", kInstaller);
     device.StartRecording();
-    form.ComPort.SetPort(device.SlavePath());
+    form.ComPort().SetPort(device.SlavePath());
     form.show();
-    ASSERT_EQ(form.Choice(), InstallerChoice::Veska);
+    ASSERT_EQ(form.Behaviour().Choice(), InstallerChoice::Veska);
   }
 
   void Press(QPushButton& button) { QTest::mouseClick(&button, Qt::LeftButton); }
@@ -107,7 +107,7 @@ class TransferTest : public ::testing::Test {
   WorkingDirectory dir;
   PtyPair device;
   RecordingBoxes boxes;
-  TForm1 form{QStringLiteral("Send"), boxes};
+  QtMainWindow form{"Send", boxes, PlatformDeviceLayer(), NoPorts};
 };
 
 TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingThePort) {
@@ -118,16 +118,16 @@ TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingTheP
     bool lit, connected, conLamp;
   };
   std::vector<TxChange> txChanges;
-  QObject::connect(&form.ComLed2, &TComLed::Changed, [&](bool lit) {
-    txChanges.push_back({lit, form.ComPort.Connected(), form.ComLed1.Lit()});
+  QObject::connect(&form.TransmitLamp(), &LampWidget::Changed, [&](bool lit) {
+    txChanges.push_back({lit, form.ComPort().Connected(), form.ConnectionLamp().Lit()});
   });
   bool closedAtDone = false;
   std::string receivedAtDone;
   boxes.onShow = [&](const ShownBox&) {
-    closedAtDone = !form.ComPort.Connected();
+    closedAtDone = !form.ComPort().Connected();
     receivedAtDone = device.WaitForBytes(kWire.size(), 5000ms);
   };
-  Press(form.Button1);
+  Press(form.TransferButton());
 
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].kind, ShownBox::Message);
@@ -159,8 +159,8 @@ TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingTheP
     EXPECT_TRUE(c.conLamp);
   }
   EXPECT_EQ(writes, 4);  // three lines and the closing 0x1A
-  EXPECT_FALSE(form.ComLed1.Lit());
-  EXPECT_FALSE(form.ConfigInert());
+  EXPECT_FALSE(form.ConnectionLamp().Lit());
+  EXPECT_FALSE(form.Behaviour().ConfigInert());
   EXPECT_TRUE(form.isVisible());
 }
 
@@ -172,12 +172,12 @@ TEST_F(TransferTest, ConfigAndTransferDoNothingWhileTheTransferRuns) {
     if (m.what != Moment::Transmission || !m.on || presses++ > 0) return;
     // At the first write, as a user's clicks handled at a lamp change would be. Config keeps
     // its enabled look; a press of it does nothing.
-    EXPECT_TRUE(form.Button2.isEnabled());
-    EXPECT_TRUE(form.ConfigInert());
-    Press(form.Button2);
-    Press(form.Button1);
+    EXPECT_TRUE(form.ConfigButton().isEnabled());
+    EXPECT_TRUE(form.Behaviour().ConfigInert());
+    Press(form.ConfigButton());
+    Press(form.TransferButton());
   };
-  Press(form.Button1);
+  Press(form.TransferButton());
   EXPECT_EQ(presses, 4);
   EXPECT_EQ(dialogs.count, 0);
   ASSERT_EQ(boxes.shown.size(), 1u);
@@ -185,7 +185,7 @@ TEST_F(TransferTest, ConfigAndTransferDoNothingWhileTheTransferRuns) {
   EXPECT_EQ(device.WaitForBytes(kWire.size() + 1, 500ms), kWire);  // one transfer's bytes, no more
   // Afterwards Config is attached again: it opens the settings dialog.
   watcher.Unbind();
-  Press(form.Button2);
+  Press(form.ConfigButton());
   EXPECT_EQ(dialogs.count, 1);
 }
 
@@ -195,16 +195,16 @@ TEST_F(TransferTest, CloseDuringTransferEndsProgramOnlyAfterLastByteAndClose) {
   std::string receivedAtEnd;
   boxes.onShow = [&](const ShownBox&) {
     visibleAtDone = form.isVisible();
-    requestedAtDone = form.CloseRequested();
+    requestedAtDone = form.Behaviour().CloseRequested();
   };
   HideWatcher hidden(form, [&] {
     ++closings;
-    openAtEnd = form.ComPort.Connected();
+    openAtEnd = form.ComPort().Connected();
     receivedAtEnd = device.WaitForBytes(kWire.size(), 5000ms);
   });
   // Taken at the first lamp change, when the port has just opened.
   QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
-  Press(form.Button1);
+  Press(form.TransferButton());
 
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
@@ -216,69 +216,34 @@ TEST_F(TransferTest, CloseDuringTransferEndsProgramOnlyAfterLastByteAndClose) {
   EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(TransferTest, CloseDuringFailingTransferEndsProgramAfterTheErrorBox) {
-  std::filesystem::remove(dir.Path() / "VESKA.BAS");
-  QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
-  Press(form.Button1);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
-  EXPECT_FALSE(form.isVisible());
-}
-
-TEST_F(TransferTest, FailureAfterOpeningLeavesPortOpenAndLampLitThenNextTransferCompletes) {
-  std::filesystem::rename(dir.Path() / "VESKA.BAS", dir.Path() / "away.bas");
-  bool litDuringBox = false;
-  boxes.onShow = [&](const ShownBox&) { litDuringBox = form.ComLed1.Lit(); };
-  Press(form.Button1);
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
-  // The file error names the file; it ends in a blank, so no full stop is added.
-  EXPECT_TRUE(boxes.shown[0].text.contains(QStringLiteral("VESKA.BAS"))) << boxes.shown[0].text.toStdString();
-  EXPECT_FALSE(boxes.shown[0].text.endsWith(u'.')) << boxes.shown[0].text.toStdString();
-  EXPECT_TRUE(litDuringBox);
-  EXPECT_TRUE(form.ComPort.Connected());
-  EXPECT_TRUE(form.ComLed1.Lit());
-  EXPECT_FALSE(form.ConfigInert());
-  EXPECT_EQ(device.WaitForBytes(1, 300ms), "");
-
-  std::filesystem::rename(dir.Path() / "away.bas", dir.Path() / "VESKA.BAS");
-  boxes.onShow = nullptr;
-  Press(form.Button1);
-  ASSERT_EQ(boxes.shown.size(), 2u);
-  EXPECT_EQ(boxes.shown[1].text, QStringLiteral("Done."));
-  EXPECT_EQ(device.WaitForBytes(kWire.size(), 5000ms), kWire);
-  EXPECT_FALSE(form.ComPort.Connected());
-  EXPECT_FALSE(form.ComLed1.Lit());
-}
-
-// Line events the watcher hands over are handled by the window's own event processing: the
-// transmit lamp goes out when the output has drained, with no further port call.
+// The watcher's hand-over wakes the Qt event loop: the transmit lamp goes out when the output
+// has drained, with no further port call.
 TEST_F(TransferTest, HandedOverOutputEmptySwitchesTransmitLampOff) {
-  form.ComPort.Open();
-  EXPECT_TRUE(form.ComLed1.Lit());
-  form.ComPort.WriteStr(u"x");
+  form.ComPort().Open();
+  EXPECT_TRUE(form.ConnectionLamp().Lit());
+  form.ComPort().WriteStr(u"x");
   QElapsedTimer waited;
   waited.start();
-  while (form.ComLed2.Lit() && waited.elapsed() < 5000) QTest::qWait(10);
-  EXPECT_FALSE(form.ComLed2.Lit());
-  form.ComPort.Close();
+  while (form.TransmitLamp().Lit() && waited.elapsed() < 5000) QTest::qWait(10);
+  EXPECT_FALSE(form.TransmitLamp().Lit());
+  form.ComPort().Close();
 }
 
 TEST(Teardown, WindowClosedWithPortOpenClosesPortWithoutTellingTheLamps) {
   WorkingDirectory dir;
   PtyPair device;
   RecordingBoxes boxes;
-  auto form = std::make_unique<TForm1>(QStringLiteral("Send"), boxes);
-  form->ComPort.SetPort(device.SlavePath());
+  auto form = std::make_unique<QtMainWindow>("Send", boxes, PlatformDeviceLayer(), NoPorts);
+  form->ComPort().SetPort(device.SlavePath());
   form->show();
-  form->ComPort.Open();  // as a failed transfer leaves it
-  ASSERT_TRUE(form->ComLed1.Lit());
+  form->ComPort().Open();  // as a failed transfer leaves it
+  ASSERT_TRUE(form->ConnectionLamp().Lit());
   struct Listener : ComIndicator {
     int heard = 0;
     void ConnectionChanged(bool) override { ++heard; }
     void TransmissionChanged(bool) override { ++heard; }
   } listener;
-  form->ComPort.BindIndicator(listener);
+  form->ComPort().BindIndicator(listener);
   form->close();
   form.reset();
   EXPECT_EQ(listener.heard, 0);

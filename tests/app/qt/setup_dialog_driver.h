@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QPushButton>
 
-#include "serial/com_setup_dialog.h"
+#include "app/qt/com_setup_frm.h"
 
 class SetupDialogDriver {
  public:

@@ -11,11 +11,11 @@
 #include <functional>
 #include <stdexcept>
 
-#include "app/main_window.h"
-#include "app/message_boxes.h"
+#include "app/qt/qt_main_window.h"
+#include "app/qt/message_boxes.h"
 #include "app_test_support.h"
 #include "pty_pair.h"
-#include "serial/com_setup_dialog.h"
+#include "app/qt/com_setup_frm.h"
 
 namespace {
 
@@ -84,7 +84,7 @@ class Failing : public QObject {
 TEST(SafetyNet, ErrorOutsideWindowHandlersIsShownAndTheLoopGoesOn) {
   RecordingBoxes& boxes = AppBoxes();
   boxes.shown.clear();
-  QWidget main;
+  QtMainWindow main(TestApp().Title(), boxes, PlatformDeviceLayer(), NoPorts);
   TestApp().SetMainWindow(&main);
   Failing failing;
   bool after = false;
@@ -94,7 +94,7 @@ TEST(SafetyNet, ErrorOutsideWindowHandlersIsShownAndTheLoopGoesOn) {
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
   EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Something broke."));
-  EXPECT_EQ(boxes.shown[0].caption, TestApp().Title());
+  EXPECT_EQ(boxes.shown[0].caption, QString::fromStdString(TestApp().Title()));
   EXPECT_EQ(boxes.shown[0].owner, &main);
   EXPECT_TRUE(after);
   TestApp().SetMainWindow(nullptr);
@@ -102,24 +102,24 @@ TEST(SafetyNet, ErrorOutsideWindowHandlersIsShownAndTheLoopGoesOn) {
 }
 
 TEST(SafetyNet, TitleComesFromTheProgramFile) {
-  // This test program's file is app_boxes_test: nothing to cut, already lower case.
-  EXPECT_EQ(TestApp().Title(), QStringLiteral("app_boxes_test"));
+  // This test program's file is qt_boxes_test: nothing to cut, already lower case.
+  EXPECT_EQ(TestApp().Title(), "qt_boxes_test");
 }
 
 TEST(WindowErrors, FailedOpenShowsErrorBoxModalToWindowAndWindowStaysUsable) {
   WorkingDirectory dir;
   dir.WriteFile("VESKA.BAS", "10 REM\r\n");
   RecordingBoxes boxes;
-  TForm1 form(QStringLiteral("Send"), boxes);
-  form.ComPort.SetPort("/nonexistent/veska-tty");
+  QtMainWindow form("Send", boxes, PlatformDeviceLayer(), NoPorts);
+  form.ComPort().SetPort("/nonexistent/veska-tty");
   form.show();
   bool litDuringBox = true;
   bool inertDuringBox = true;
   boxes.onShow = [&](const ShownBox&) {
-    litDuringBox = form.ComLed1.Lit();
-    inertDuringBox = form.ConfigInert();
+    litDuringBox = form.ConnectionLamp().Lit();
+    inertDuringBox = form.Behaviour().ConfigInert();
   };
-  QTest::mouseClick(&form.Button1, Qt::LeftButton);
+  QTest::mouseClick(&form.TransferButton(), Qt::LeftButton);
   ASSERT_EQ(boxes.shown.size(), 1u);
   const ShownBox& box = boxes.shown[0];
   EXPECT_EQ(box.kind, ShownBox::Error);
@@ -128,12 +128,12 @@ TEST(WindowErrors, FailedOpenShowsErrorBoxModalToWindowAndWindowStaysUsable) {
   EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port"))) << box.text.toStdString();
   EXPECT_FALSE(litDuringBox);    // the port stayed closed, so did its lamp
   EXPECT_FALSE(inertDuringBox);  // Config works again before the error is reported
-  EXPECT_FALSE(form.ComPort.Connected());
-  EXPECT_FALSE(form.TransferRunning());
+  EXPECT_FALSE(form.ComPort().Connected());
+  EXPECT_FALSE(form.Behaviour().TransferRunning());
   // Still usable: another press shows another box, and Close closes.
-  QTest::mouseClick(&form.Button1, Qt::LeftButton);
+  QTest::mouseClick(&form.TransferButton(), Qt::LeftButton);
   EXPECT_EQ(boxes.shown.size(), 2u);
-  QTest::mouseClick(&form.Button3, Qt::LeftButton);
+  QTest::mouseClick(&form.CloseButton(), Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
 }
 
@@ -165,11 +165,11 @@ TEST(WindowErrors, ConfigWhoseOkFailsShowsTheErrorBoxAndTheDialogOpensAgain) {
   dir.WriteFile("VESKA.BAS", "10 REM\r\n");
   PtyPair device;
   RecordingBoxes boxes;
-  TForm1 form(QStringLiteral("Send"), boxes);
-  form.ComPort.SetPort(device.SlavePath());
+  QtMainWindow form("Send", boxes, PlatformDeviceLayer(), NoPorts);
+  form.ComPort().SetPort(device.SlavePath());
   form.show();
-  form.ComPort.Open();  // as a failed transfer leaves it
-  ASSERT_TRUE(form.ComLed1.Lit());
+  form.ComPort().Open();  // as a failed transfer leaves it
+  ASSERT_TRUE(form.ConnectionLamp().Lit());
   bool portListed = false;
   {
     // The pseudo-terminal is not among the system's ports: the Port list shows no selection,
@@ -178,7 +178,7 @@ TEST(WindowErrors, ConfigWhoseOkFailsShowsTheErrorBoxAndTheDialogOpensAgain) {
       portListed = d.findChild<QComboBox*>("PortList")->currentIndex() >= 0;
       if (!portListed) QTest::mouseClick(d.findChild<QPushButton*>("OkButton"), Qt::LeftButton);
     });
-    QTest::mouseClick(&form.Button2, Qt::LeftButton);
+    QTest::mouseClick(&form.ConfigButton(), Qt::LeftButton);
     ASSERT_EQ(hand.count, 1);
   }
   if (portListed) GTEST_SKIP() << "the system lists this pseudo-terminal";
@@ -189,14 +189,14 @@ TEST(WindowErrors, ConfigWhoseOkFailsShowsTheErrorBoxAndTheDialogOpensAgain) {
   EXPECT_EQ(box.caption, QStringLiteral("Send"));
   EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port (Error: "))) << box.text.toStdString();
   EXPECT_TRUE(box.text.endsWith(u')')) << box.text.toStdString();
-  EXPECT_FALSE(form.ComPort.Connected());
-  EXPECT_EQ(form.ComPort.Port(), "");
-  EXPECT_FALSE(form.ComLed1.Lit());
+  EXPECT_FALSE(form.ComPort().Connected());
+  EXPECT_EQ(form.ComPort().Port(), "");
+  EXPECT_FALSE(form.ConnectionLamp().Lit());
   EXPECT_TRUE(form.isVisible());
-  EXPECT_FALSE(form.ConfigInert());
+  EXPECT_FALSE(form.Behaviour().ConfigInert());
 
   SetupDialogHand again([](TComSetupFrm& d) { d.reject(); });
-  QTest::mouseClick(&form.Button2, Qt::LeftButton);
+  QTest::mouseClick(&form.ConfigButton(), Qt::LeftButton);
   EXPECT_EQ(again.count, 1);
   EXPECT_EQ(boxes.shown.size(), 1u);
 }

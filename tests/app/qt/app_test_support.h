@@ -1,5 +1,5 @@
-// What the window tests share: a recording stand-in for the message boxes, a temporary working
-// directory, and waiting helpers.
+// What the Qt front end's tests share: a recording stand-in for the message boxes and the test
+// program's application object.
 #pragma once
 
 #include <QString>
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/message_boxes.h"
-#include "app/veska_application.h"
+#include "app/qt/message_boxes.h"
+#include "app/qt/veska_application.h"
+#include "working_directory.h"
 
 struct ShownBox {
   enum Kind { Error, Message } kind;
@@ -28,22 +29,9 @@ class RecordingBoxes : public MessageBoxes {
   std::function<void(const ShownBox&)> onShow;
 };
 
+// The settings dialog's Port list in tests: never the machine's own ports.
+inline std::vector<std::string> NoPorts() { return {}; }
+
 // The test program's application object; its boxes record.
 VeskaApplication& TestApp();
 RecordingBoxes& AppBoxes();
-
-// A fresh directory that is the working directory for the fixture's lifetime.
-class WorkingDirectory {
- public:
-  WorkingDirectory();
-  ~WorkingDirectory();
-  WorkingDirectory(const WorkingDirectory&) = delete;
-  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-  const std::filesystem::path& Path() const { return dir_; }
-  void WriteFile(const std::string& name, const std::string& content) const;
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path dir_;
-};

@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "serial/com_setup_dialog.h"
+#include "app/qt/com_setup_frm.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -17,9 +17,8 @@ int main(int argc, char** argv) {
   }
   QFontDatabase::addApplicationFont("/usr/share/wine/fonts/ms_sans_serif.ttf");
   TComPort port;
-  TComSetupFrm form(port, [] {
-    return std::vector<std::string>{"/dev/rfcomm0", DefaultPortName(), "/dev/ttyUSB0", "/dev/ttyV0"};
-  });
+  SetupForm setup(port, {"/dev/rfcomm0", DefaultPortName(), "/dev/ttyUSB0", "/dev/ttyV0"});
+  TComSetupFrm form(setup);
   form.show();
   QApplication::processEvents();
   return form.grab().save(argv[1]) ? 0 : 1;

@@ -8,7 +8,7 @@
 
 #include "counting_device_layer.h"
 #include "pty_pair.h"
-#include "serial/com_setup_choices.h"
+#include "window/setup_choices.h"
 
 namespace {
 

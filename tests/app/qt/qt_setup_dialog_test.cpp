@@ -1,5 +1,5 @@
-// The settings dialog as the user meets it: look, lists, pre-selection, picking, the keys, and
-// what "OK", "Cancel" and the close box do to the port object, open on a pseudo-terminal or closed.
+// The settings dialog drawn with Qt: its look, the lists showing the form, picks by keyboard
+// reaching the form, the keys, "OK", "Cancel" and the close box, and the Config button opening it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -17,7 +17,8 @@
 
 #include "counting_device_layer.h"
 #include "pty_pair.h"
-#include "serial/port_list.h"
+#include "app/qt/qt_main_window.h"
+#include "app_test_support.h"
 #include "setup_dialog_driver.h"
 
 namespace fs = std::filesystem;
@@ -46,21 +47,26 @@ class SetupDialog : public ::testing::Test {
   // have closed it.
   void Show(SetupDialogDriver::Action act) {
     SetupDialogDriver driver(std::move(act));
-    ShowSetupDialog(port, Ports());
+    ShowSetupDialog(port, dialogs, Ports());
     EXPECT_TRUE(driver.SawDialog());
     EXPECT_FALSE(driver.LeftOpen());
     EXPECT_FALSE(AnySetupDialogAlive());
   }
 
+  // The form a dialog built on its own shows, the port list read once.
+  SetupForm Form() { return SetupForm(port, Ports()()); }
+
   PtyPair pty;
   CountingDeviceLayer layer;
   TComPort port{layer};
+  QtSetupDialog dialogs;
   std::vector<std::string> ports{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"};
   int listings = 0;
 };
 
 TEST_F(SetupDialog, HasTheLayoutOfItsDesign) {
-  TComSetupFrm form(port, Ports());
+  SetupForm setup = Form();
+  TComSetupFrm form(setup);
   EXPECT_EQ(form.windowTitle(), "Setup");
   EXPECT_EQ(form.size(), QSize(231, 216));
   EXPECT_EQ(form.minimumSize(), form.maximumSize());  // not resizable
@@ -113,7 +119,8 @@ TEST_F(SetupDialog, OpensModallyCentredOnTheScreenWithThePortListFocused) {
 }
 
 TEST_F(SetupDialog, TabGoesThroughTheListsThenOkThenCancel) {
-  TComSetupFrm form(port, Ports());
+  SetupForm setup = Form();
+  TComSetupFrm form(setup);
   std::vector<QWidget*> expected;
   for (const char* name : kLists) expected.push_back(List(form, name));
   expected.push_back(Button(form, "OkButton"));
@@ -127,7 +134,8 @@ TEST_F(SetupDialog, TabGoesThroughTheListsThenOkThenCancel) {
 }
 
 TEST_F(SetupDialog, ListsTheTableEntriesInOrder) {
-  TComSetupFrm form(port, Ports());
+  SetupForm setup = Form();
+  TComSetupFrm form(setup);
   EXPECT_EQ(Entries(List(form, "PortList")), (QStringList{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}));
   EXPECT_EQ(Entries(List(form, "BaudRateList")),
             (QStringList{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
@@ -141,23 +149,11 @@ TEST_F(SetupDialog, ListsTheTableEntriesInOrder) {
 
 TEST_F(SetupDialog, OpensOnTheStartValuesWhenTheStartPortIsListed) {
   ports = {"/dev/rfcomm0", DefaultPortName(), "/dev/ttyUSB0"};
-  TComSetupFrm form(port, Ports());
+  SetupForm setup = Form();
+  TComSetupFrm form(setup);
   const QStringList shown{QString::fromStdString(DefaultPortName()), "9600", "8", "1", "None", "Software"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(List(form, kLists[i])->currentText(), shown[i]) << kLists[i];
   EXPECT_EQ(form.Choices(), (SetupChoices{DefaultPortName(), br9600, dbEight, sbOneStopBit, prNone, fcSoftware}));
-}
-
-TEST_F(SetupDialog, AnUnlistedPortShowsNothingAndOkEmptiesTheName) {
-  port.SetPort("/dev/ttyVeskaNone");
-  Show([](TComSetupFrm& d) {
-    EXPECT_EQ(List(d, "PortList")->currentIndex(), -1);
-    EXPECT_EQ(List(d, "PortList")->currentText(), "");
-    EXPECT_EQ(List(d, "BaudRateList")->currentText(), "9600");
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  EXPECT_EQ(port.Port(), "");
-  // An empty name cannot be opened.
-  EXPECT_THROW(port.Open(), EComPort);
 }
 
 TEST_F(SetupDialog, CancelKeepsAnUnlistedPortAndDropsThePicks) {
@@ -190,188 +186,6 @@ TEST_F(SetupDialog, PicksOnlyChangeThePendingValuesUntilOk) {
   EXPECT_EQ(port.Parity().Bits(), prMark);
   EXPECT_EQ(port.FlowControl().FlowControl(), fcHardware);
   EXPECT_TRUE(layer.counts.opened.empty());
-}
-
-TEST_F(SetupDialog, OkWithoutChangeOnAClosedPortChangesNothing) {
-  ports.push_back(port.Port());
-  port.FlowControl().SetOutDSRFlow(true);
-  port.SetCustomBaudRate(4800);
-  const ComSettings before = port.Settings();
-  Show([](TComSetupFrm& d) { QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton); });
-  EXPECT_EQ(port.Settings(), before);
-  EXPECT_FALSE(port.Connected());
-  EXPECT_TRUE(layer.counts.opened.empty());
-}
-
-TEST_F(SetupDialog, OkWithoutChangeOnAnOpenPortReappliesTheConfigurationOnceWithoutReopening) {
-  ports.push_back(pty.SlavePath());
-  OpenOnPty();
-  Show([this](TComSetupFrm& d) {
-    EXPECT_EQ(List(d, "PortList")->currentText(), QString::fromStdString(pty.SlavePath()));
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  EXPECT_TRUE(port.Connected());
-  EXPECT_TRUE(layer.counts.opened.empty());
-  EXPECT_EQ(layer.counts.queueSizes, 1);
-  EXPECT_EQ(layer.counts.lineStates, 1);
-  EXPECT_EQ(layer.counts.timeouts, 1);
-}
-
-TEST_F(SetupDialog, CustomFlowControlLeavesEveryFlowSetting) {
-  // A combination no preset matches: the dialog shows "Custom".
-  port.FlowControl().SetControlRTS(rtsEnable);
-  port.FlowControl().SetOutDSRFlow(true);
-  port.FlowControl().SetXonXoffIn(false);
-  const FlowControlSettings custom = port.Settings().flowControl;
-  Show([](TComSetupFrm& d) {
-    EXPECT_EQ(List(d, "FlowControlList")->currentText(), "Custom");
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  EXPECT_EQ(port.Settings().flowControl, custom);
-
-  // Picking "Custom" over a preset keeps that preset's settings too.
-  port.FlowControl().SetFlowControl(fcHardware);
-  const FlowControlSettings hardware = port.Settings().flowControl;
-  Show([](TComSetupFrm& d) {
-    PickByKeyboard(List(d, "FlowControlList"), "Custom");
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  EXPECT_EQ(port.Settings().flowControl, hardware);
-}
-
-TEST_F(SetupDialog, NoneFlowControlTurnsOffThePresetsFourAndKeepsTheRest) {
-  ports.push_back(pty.SlavePath());
-  port.FlowControl().SetOutDSRFlow(true);
-  port.FlowControl().SetControlDTR(dtrHandshake);
-  port.FlowControl().SetXonChar(0x21);
-  OpenOnPty();
-  Show([](TComSetupFrm& d) {
-    EXPECT_EQ(List(d, "FlowControlList")->currentText(), "Software");
-    PickByKeyboard(List(d, "FlowControlList"), "None");
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  const TComFlowControl& fc = port.FlowControl();
-  EXPECT_EQ(fc.FlowControl(), fcNone);
-  EXPECT_FALSE(fc.XonXoffIn());
-  EXPECT_FALSE(fc.XonXoffOut());
-  EXPECT_FALSE(fc.OutCTSFlow());
-  EXPECT_EQ(fc.ControlRTS(), rtsDisable);
-  EXPECT_TRUE(fc.OutDSRFlow());
-  EXPECT_EQ(fc.ControlDTR(), dtrHandshake);
-  EXPECT_EQ(fc.XonChar(), 0x21);
-  // And the open line got it.
-  EXPECT_EQ(layer.counts.lineStates, 1);
-  EXPECT_EQ(layer.counts.lastLineState.fOutX, 0);
-  EXPECT_EQ(layer.counts.lastLineState.fInX, 0);
-  EXPECT_EQ(layer.counts.lastLineState.fOutxDsrFlow, 1);
-  EXPECT_EQ(layer.counts.lastLineState.fDtrControl, 2);
-}
-
-TEST_F(SetupDialog, CustomBaudRateRunsTheLineAtTheCustomRate) {
-  ports.push_back(pty.SlavePath());
-  port.SetCustomBaudRate(2400);
-  OpenOnPty();
-  Show([](TComSetupFrm& d) {
-    PickByKeyboard(List(d, "BaudRateList"), "Custom");
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  EXPECT_EQ(port.BaudRate(), brCustom);
-  EXPECT_EQ(NominalBaudRate(port.BaudRate()), 0);
-  EXPECT_EQ(layer.counts.lastLineState.BaudRate, 2400u);
-}
-
-// Two names for the same pseudo-terminal that differ only in letter case.
-class CaseTwins : public SetupDialog {
- protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("veska-case-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
-    fs::create_symlink(pty.SlavePath(), dir / "ttyveska");
-    fs::create_symlink(pty.SlavePath(), dir / "TTYVeska");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-  fs::path dir;
-};
-
-TEST_F(CaseTwins, TheSystemsSpellingIsSelectedAndOkReopensUnderIt) {
-  const std::string ours = (dir / "ttyveska").string();
-  const std::string systems = (dir / "TTYVeska").string();
-  ports = {"/dev/ttyS0", systems};
-  port.SetPort(ours);
-  port.Open();
-  layer.Reset();
-  Show([&](TComSetupFrm& d) {
-    EXPECT_EQ(List(d, "PortList")->currentText(), QString::fromStdString(systems));
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  EXPECT_EQ(port.Port(), systems);
-  EXPECT_TRUE(port.Connected());
-  EXPECT_EQ(layer.counts.opened, std::vector<std::string>{systems});
-  // The re-opening inside the bracket configures nothing; the bracket's end does it once.
-  EXPECT_EQ(layer.counts.lineStates, 1);
-}
-
-TEST_F(SetupDialog, ANewNameThatCannotBeOpenedRaisesTheOpenErrorAndWritesNothingAfterIt) {
-  const std::string missing = pty.SlavePath() + "-gone";
-  ports = {pty.SlavePath(), missing};
-  OpenOnPty();
-  SetupDialogDriver driver([&](TComSetupFrm& d) {
-    PickByKeyboard(List(d, "PortList"), QString::fromStdString(missing));
-    PickByKeyboard(List(d, "BaudRateList"), "19200");
-    PickByKeyboard(List(d, "ParityList"), "Odd");
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  try {
-    ShowSetupDialog(port, Ports());
-    ADD_FAILURE() << "no error";
-  } catch (const EComPort& e) {
-    EXPECT_EQ(e.Code(), ceOpen);
-    EXPECT_EQ(std::string(e.what()), ComErrorMessage(ceOpen, e.WinCode()));
-    EXPECT_TRUE(std::string(e.what()).starts_with("Unable to open com port (Error: "));
-  }
-  EXPECT_TRUE(driver.SawDialog());
-  EXPECT_FALSE(AnySetupDialogAlive());
-  EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(port.Port(), missing);
-  EXPECT_EQ(port.BaudRate(), br9600);
-  EXPECT_EQ(port.Parity().Bits(), prNone);
-
-  // The dialog opens again, and the bracket was closed: picking the good name opens and
-  // configures... nothing, since the port is closed; a later Open configures the line.
-  Show([&](TComSetupFrm& d) {
-    EXPECT_EQ(List(d, "PortList")->currentText(), QString::fromStdString(missing));
-    PickByKeyboard(List(d, "PortList"), QString::fromStdString(pty.SlavePath()));
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  layer.Reset();
-  port.Open();
-  EXPECT_EQ(layer.counts.lineStates, 1);
-}
-
-TEST_F(SetupDialog, AFailureApplyingTheLineAtTheEndPassesOutWithAllSettingsStored) {
-  ports.push_back(pty.SlavePath());
-  OpenOnPty();
-  layer.counts.failLineStateWith = 5;
-  SetupDialogDriver driver([](TComSetupFrm& d) {
-    PickByKeyboard(List(d, "BaudRateList"), "38400");
-    PickByKeyboard(List(d, "StopBitsList"), "2");
-    QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
-  });
-  try {
-    ShowSetupDialog(port, Ports());
-    ADD_FAILURE() << "no error";
-  } catch (const EComPort& e) {
-    EXPECT_EQ(e.Code(), ceLineState);
-    EXPECT_EQ(std::string(e.what()), "SetCommState function failed (Error: 5)");
-  }
-  EXPECT_FALSE(AnySetupDialogAlive());
-  EXPECT_TRUE(port.Connected());
-  EXPECT_EQ(port.BaudRate(), br38400);
-  EXPECT_EQ(port.StopBits(), sbTwoStopBits);
 }
 
 TEST_F(SetupDialog, EnterActsAsOk) {
@@ -446,32 +260,25 @@ TEST_F(SetupDialog, TheCloseBoxActsAsCancel) {
   EXPECT_EQ(port.Settings(), before);
 }
 
-TEST_F(SetupDialog, ReadsThePortListAtEachOpeningOnly) {
-  Show([this](TComSetupFrm& d) {
-    ports.push_back("/dev/ttyACM0");  // appears while the dialog is open
-    EXPECT_EQ(Entries(List(d, "PortList")).size(), 3);
-    QTest::mouseClick(Button(d, "CancelButton"), Qt::LeftButton);
-  });
-  Show([](TComSetupFrm& d) {
-    EXPECT_TRUE(Entries(List(d, "PortList")).contains("/dev/ttyACM0"));
-    QTest::mouseClick(Button(d, "CancelButton"), Qt::LeftButton);
-  });
-  EXPECT_EQ(listings, 2);
-}
-
-TEST_F(SetupDialog, ThePortObjectsOwnDialogListsTheSystemsPorts) {
-  port.SetPort("/dev/ttyVeskaNone");
-  SetupDialogDriver driver([](TComSetupFrm& d) {
-    QStringList system;
-    for (const std::string& p : ListSerialPorts()) system << QString::fromStdString(p);
-    EXPECT_EQ(Entries(List(d, "PortList")), system);
+// The Config button opens the dialog over the window, listing the ports the window was given.
+TEST(ConfigButton, OpensTheDialogWithTheWindowsPortList) {
+  WorkingDirectory dir;
+  RecordingBoxes boxes;
+  QtMainWindow window("Send", boxes, PlatformDeviceLayer(),
+                      [] { return std::vector<std::string>{"/dev/ttyVeskaB", "/dev/ttyVeskaA"}; });
+  window.ComPort().SetPort("/dev/ttyVeskaNone");
+  window.show();
+  SetupDialogDriver driver([&](TComSetupFrm& d) {
+    EXPECT_EQ(d.parentWidget(), &window);
+    EXPECT_EQ(Entries(List(d, "PortList")), (QStringList{"/dev/ttyVeskaB", "/dev/ttyVeskaA"}));
     EXPECT_EQ(List(d, "PortList")->currentIndex(), -1);
     QTest::mouseClick(Button(d, "CancelButton"), Qt::LeftButton);
   });
-  port.ShowSetupDialog();
+  QTest::mouseClick(&window.ConfigButton(), Qt::LeftButton);
   EXPECT_TRUE(driver.SawDialog());
   EXPECT_FALSE(driver.LeftOpen());
-  EXPECT_EQ(port.Port(), "/dev/ttyVeskaNone");
+  EXPECT_EQ(window.ComPort().Port(), "/dev/ttyVeskaNone");
+  EXPECT_TRUE(boxes.shown.empty());
 }
 
 }  // namespace

@@ -3,50 +3,49 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <QSignalSpy>
-#include <QTest>
 #include <filesystem>
 #include <functional>
 
-#include "app/installer_detection.h"
-#include "app/main_window.h"
-#include "app_test_support.h"
+#include "recording_view.h"
+#include "window/installer_detection.h"
+#include "working_directory.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr Rgb kNavy{0, 0, 128};
+constexpr Rgb kRed{255, 0, 0};
 
 struct DetectionCase {
   const char* name;
   std::function<void(const WorkingDirectory&)> prepare;
   InstallerChoice choice;
   const char* status;
-  QColor color;
+  Rgb colour;
   bool transferEnabled;
 };
 
-const QColor kNavy(0, 0, 128);
-const QColor kRed(255, 0, 0);
-
 void PrintTo(const DetectionCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<std::string> NoPorts() { return {}; }
 
 class DetectionTest : public ::testing::TestWithParam<DetectionCase> {};
 
-TEST_P(DetectionTest, FirstShowingDecidesChoiceStatusAndTransferButton) {
+TEST_P(DetectionTest, TheFirstShowingDecidesChoiceStatusAndTransferButton) {
   const DetectionCase& c = GetParam();
   WorkingDirectory dir;
   c.prepare(dir);
-  RecordingBoxes boxes;
-  TForm1 form(QStringLiteral("Title"), boxes);
-  EXPECT_EQ(form.Choice(), InstallerChoice::None);  // nothing looked at before the showing
-  form.show();
-  EXPECT_EQ(form.Choice(), c.choice);
-  EXPECT_EQ(form.Label1.text(), QString::fromUtf8(c.status));
-  EXPECT_EQ(form.Label1.palette().color(QPalette::WindowText), c.color);
-  EXPECT_EQ(form.Button1.isEnabled(), c.transferEnabled);
-  EXPECT_TRUE(form.Button2.isEnabled());
-  EXPECT_TRUE(form.Button3.isEnabled());
-  EXPECT_TRUE(boxes.shown.empty());
+  RecordingView view;
+  MainWindow window(view, "Title", PlatformDeviceLayer(), NoPorts);
+  EXPECT_EQ(window.Choice(), InstallerChoice::None);  // nothing looked at before the showing
+  EXPECT_EQ(view.statusChanges, 0);
+  window.OnShow();
+  EXPECT_EQ(window.Choice(), c.choice);
+  EXPECT_EQ(view.status, c.status);
+  EXPECT_EQ(view.statusColour, c.colour);
+  EXPECT_EQ(view.transferEnabled, c.transferEnabled);
+  EXPECT_TRUE(view.boxes.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,47 +96,45 @@ INSTANTIATE_TEST_SUITE_P(
                       InstallerChoice::None, "VESKA installer not found.", kRed, false}),
     [](const ::testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
 
-TEST(PresenceTest, FifoIsAnEntryThatIsNotADirectory) {
+TEST(PresenceTest, AFifoIsAnEntryThatIsNotADirectory) {
   WorkingDirectory dir;
   ASSERT_EQ(mkfifo((dir.Path() / "VESKAC.BAS").c_str(), 0600), 0);
   EXPECT_TRUE(IsInstallerPresent("VESKAC.BAS"));
 }
 
-TEST(PresenceTest, UnsearchableParentMakesNoError) {
+TEST(PresenceTest, AnUnsearchableParentMakesNoError) {
   EXPECT_FALSE(IsInstallerPresent("/nonexistent-veska-dir/VESKAC.BAS"));
   EXPECT_FALSE(IsInstallerPresent(""));
 }
 
-TEST(Detection, FileCreatedAfterFirstShowingIsNotNoticed) {
+// Later showings (hidden and shown again, minimized and restored) repeat nothing.
+TEST(Detection, AFileCreatedAfterTheFirstShowingIsNotNoticed) {
   WorkingDirectory dir;
-  RecordingBoxes boxes;
-  TForm1 form(QStringLiteral("Title"), boxes);
-  form.show();
-  ASSERT_EQ(form.Choice(), InstallerChoice::None);
+  RecordingView view;
+  MainWindow window(view, "Title", PlatformDeviceLayer(), NoPorts);
+  window.OnShow();
+  ASSERT_EQ(window.Choice(), InstallerChoice::None);
   dir.WriteFile("VESKAC.BAS", "10 REM\r\n");
-  // Hidden and shown again, minimized and restored: detection stays as it was.
-  form.hide();
-  form.show();
-  form.showMinimized();
-  form.showNormal();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(form.Choice(), InstallerChoice::None);
-  EXPECT_EQ(form.Label1.text(), QStringLiteral("VESKA installer not found."));
-  EXPECT_FALSE(form.Button1.isEnabled());
+  window.OnShow();
+  window.OnShow();
+  EXPECT_EQ(window.Choice(), InstallerChoice::None);
+  EXPECT_EQ(view.status, "VESKA installer not found.");
+  EXPECT_EQ(view.statusChanges, 1);
+  EXPECT_FALSE(view.transferEnabled);
 }
 
-TEST(Detection, FileDeletedAfterFirstShowingKeepsStatus) {
+TEST(Detection, AFileDeletedAfterTheFirstShowingKeepsTheStatus) {
   WorkingDirectory dir;
   dir.WriteFile("VESKA.BAS", "10 REM\r\n");
-  RecordingBoxes boxes;
-  TForm1 form(QStringLiteral("Title"), boxes);
-  form.show();
+  RecordingView view;
+  MainWindow window(view, "Title", PlatformDeviceLayer(), NoPorts);
+  window.OnShow();
   fs::remove(dir.Path() / "VESKA.BAS");
-  form.hide();
-  form.show();
-  EXPECT_EQ(form.Choice(), InstallerChoice::Veska);
-  EXPECT_EQ(form.Label1.text(), QStringLiteral("VESKA.BAS found."));
-  EXPECT_TRUE(form.Button1.isEnabled());
+  window.OnShow();
+  EXPECT_EQ(window.Choice(), InstallerChoice::Veska);
+  EXPECT_EQ(view.status, "VESKA.BAS found.");
+  EXPECT_EQ(view.statusChanges, 1);
+  EXPECT_TRUE(view.transferEnabled);
 }
 
 }  // namespace
