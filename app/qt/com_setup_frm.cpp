@@ -6,11 +6,14 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 
+#include "window/setup_dialog_keys.h"
 #include "window/setup_dialog_layout.h"
 
 namespace layout = setup_dialog_layout;
@@ -58,13 +61,13 @@ TComSetupFrm::TComSetupFrm(SetupForm& form, QWidget* parent)
     previous = list;
   }
 
-  auto* ok = new QPushButton(QString::fromUtf8(layout::kOkText), this);
+  auto* ok = ok_ = new QPushButton(QString::fromUtf8(layout::kOkText), this);
   ok->setObjectName("OkButton");
   ok->setGeometry(ToQRect(layout::kOkButton));
   ok->setDefault(true);
   auto* cancel = new QPushButton(QString::fromUtf8(layout::kCancelText), this);
   cancel->setObjectName("CancelButton");
-  // Enter is "OK" wherever the focus is, Cancel included; Space still presses a focused button.
+  // Enter is decided in keyPressEvent; Space presses a focused button, as on any button.
   ok->setAutoDefault(false);
   cancel->setAutoDefault(false);
   cancel->setGeometry(ToQRect(layout::kCancelButton));
@@ -106,16 +109,36 @@ void TComSetupFrm::showEvent(QShowEvent* event) {
 
 void TComSetupFrm::CentreOnScreen() {
   const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(screen->availableGeometry().center());
-  move(frame.topLeft());
+  if (screen) centring_.Centre(*this, screen->availableGeometry());
+}
+
+void TComSetupFrm::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  centring_.FrameMayHaveChanged(*this);
+}
+
+void TComSetupFrm::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  centring_.FrameMayHaveChanged(*this);
 }
 
 void TComSetupFrm::keyPressEvent(QKeyEvent* event) {
   // No key is bound to "Cancel": Escape leaves the dialog open. (A dropped-down list still
   // closes on Escape; its popup takes the key before the dialog sees it.)
   if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  if (enter && plain) {
+    // A dropped-down list takes Enter in its popup and never passes it here.
+    auto* focused = qobject_cast<QPushButton*>(focusWidget());
+    switch (WhatEnterDoes(QApplication::activePopupWidget() != nullptr, focused != nullptr)) {
+      case EnterAction::CloseList: break;
+      case EnterAction::PressFocusedButton: focused->click(); break;
+      case EnterAction::PressDefaultButton: ok_->click(); break;
+    }
     event->accept();
     return;
   }

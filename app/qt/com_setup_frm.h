@@ -4,10 +4,12 @@
 
 #include <QDialog>
 
+#include "app/qt/frame_centring.h"
 #include "window/setup_form.h"
 
 class QComboBox;
 class QKeyEvent;
+class QPushButton;
 class QShowEvent;
 
 class TComSetupFrm : public QDialog {
@@ -21,12 +23,16 @@ class TComSetupFrm : public QDialog {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   QComboBox* AddList(QWidget* group, SetupList list, const char* name, const char* caption);
   void CentreOnScreen();
 
   SetupForm& form_;
+  QPushButton* ok_ = nullptr;
+  FrameCentring centring_;
 };
 
 // Runs TComSetupFrm modally over the active window and destroys it before returning.

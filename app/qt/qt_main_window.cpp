@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <utility>
 
@@ -133,10 +135,17 @@ void QtMainWindow::showEvent(QShowEvent* event) {
 
 void QtMainWindow::CentreOnScreen() {
   const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (!where) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(where->geometry().center());
-  move(frame.topLeft());
+  if (where) centring_.Centre(*this, where->geometry());
+}
+
+void QtMainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  centring_.FrameMayHaveChanged(*this);
+}
+
+void QtMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  centring_.FrameMayHaveChanged(*this);
 }
 
 void QtMainWindow::closeEvent(QCloseEvent* event) {

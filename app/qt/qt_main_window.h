@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/qt/com_setup_frm.h"
+#include "app/qt/frame_centring.h"
 #include "app/qt/lamp_widget.h"
 #include "app/qt/message_boxes.h"
 #include "app/qt/push_button.h"
@@ -50,6 +51,8 @@ class QtMainWindow : public QWidget, public MainWindowView {
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void BuildControls();
@@ -57,6 +60,7 @@ class QtMainWindow : public QWidget, public MainWindowView {
 
   MessageBoxes& boxes_;
   bool centred_ = false;
+  FrameCentring centring_;
   // The widgets outlive the behaviour, whose lamps and port they show.
   PushButton configButton_;
   PushButton transferButton_;

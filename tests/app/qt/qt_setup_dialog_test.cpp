@@ -188,7 +188,7 @@ TEST_F(SetupDialog, PicksOnlyChangeThePendingValuesUntilOk) {
   EXPECT_TRUE(layer.counts.opened.empty());
 }
 
-TEST_F(SetupDialog, EnterActsAsOk) {
+TEST_F(SetupDialog, EnterActsAsOkExceptOnAFocusedCancel) {
   Show([](TComSetupFrm& d) {
     PickByKeyboard(List(d, "DataBitsList"), "6");
     QTest::keyClick(List(d, "DataBitsList"), Qt::Key_Return);
@@ -199,19 +199,22 @@ TEST_F(SetupDialog, EnterActsAsOk) {
     QTest::keyClick(List(d, "ParityList"), Qt::Key_Enter, Qt::KeypadModifier);
   });
   EXPECT_EQ(port.Parity().Bits(), prEven);
-  // Also with the focus on "Cancel".
+  // With the focus on "OK", Enter presses it.
   Show([](TComSetupFrm& d) {
     PickByKeyboard(List(d, "StopBitsList"), "2");
-    Button(d, "CancelButton")->setFocus();
-    QTest::keyClick(Button(d, "CancelButton"), Qt::Key_Return);
+    Button(d, "OkButton")->setFocus();
+    QTest::keyClick(Button(d, "OkButton"), Qt::Key_Return);
   });
   EXPECT_EQ(port.StopBits(), sbTwoStopBits);
-  // Space presses the focused button, as it does any button.
-  Show([](TComSetupFrm& d) {
-    PickByKeyboard(List(d, "StopBitsList"), "1");
-    QTest::keyClick(Button(d, "CancelButton"), Qt::Key_Space);
-  });
-  EXPECT_EQ(port.StopBits(), sbTwoStopBits);
+  // With the focus on "Cancel", Enter presses "Cancel", as Space does.
+  for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+    Show([key](TComSetupFrm& d) {
+      PickByKeyboard(List(d, "StopBitsList"), "1");
+      Button(d, "CancelButton")->setFocus();
+      QTest::keyClick(Button(d, "CancelButton"), key);
+    });
+    EXPECT_EQ(port.StopBits(), sbTwoStopBits) << key;
+  }
 }
 
 TEST_F(SetupDialog, EnterOnADroppedDownListOnlyClosesThatList) {
