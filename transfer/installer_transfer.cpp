@@ -52,6 +52,7 @@ void InstallerTransfer::Run(InstallerChoice choice) {
     InstallerWire::Cursor lines = wire.Lines();
     std::string_view line;
     for (std::size_t number = 1; lines.Next(line); ++number) {
+      host_.ShowProgress(number, lineCount);
       // The port gives up a write at its time-out and reports only the shorter count; a line cut
       // short would leave a damaged program on the device under a "Done.".
       const int sent = port_.WriteBytes(line);

@@ -1,11 +1,15 @@
 // What the installer transfer needs from the window that runs it.
 #pragma once
 
+#include <cstddef>
+
 class TransferHost {
  public:
   virtual ~TransferHost() = default;
   // Inert: a press of Config does nothing, though the button keeps its enabled look.
   virtual void SetConfigInert(bool inert) = 0;
+  // The line about to be sent, counted from 1, of the installer's lines; before its write.
+  virtual void ShowProgress(std::size_t line, std::size_t lines) = 0;
   // The modal completion box "Done."; returns when the user has dismissed it.
   virtual void ShowDone() = 0;
 };

@@ -4,7 +4,23 @@
 
 #include "window/error_text.h"
 #include "window/installer_detection.h"
-#include "window/installer_status.h"
+#include "window/transfer_progress.h"
+
+namespace {
+
+// Marks a transfer as in progress for as long as it is in scope, on every path.
+class ActiveMark {
+ public:
+  explicit ActiveMark(bool& active) : active_(active) { active_ = true; }
+  ~ActiveMark() { active_ = false; }
+  ActiveMark(const ActiveMark&) = delete;
+  ActiveMark& operator=(const ActiveMark&) = delete;
+
+ private:
+  bool& active_;
+};
+
+}  // namespace
 
 MainWindow::MainWindow(MainWindowView& view, std::string title, ComDeviceLayer& layer, PortListSource listPorts)
     : view_(view),
@@ -36,31 +52,45 @@ void MainWindow::OnShow() {
   shown_ = true;
   Dispatch([this] {
     choice_ = DetectInstaller();
-    const InstallerStatus status = StatusFor(choice_);
-    view_.SetStatus(status.text, status.colour);
-    if (!status.transferEnabled) view_.SetTransferEnabled(false);
+    status_ = StatusFor(choice_);
+    view_.SetStatus(status_.text, status_.colour);
+    if (!status_.transferEnabled) view_.SetTransferEnabled(false);
   });
 }
 
 void MainWindow::OnTransferPressed() {
   // A press taken while a transfer runs (at a lamp change) starts nothing: the transfer must be
   // the port's only user.
-  if (transfer_.Running()) return;
-  Dispatch([this] { transfer_.Run(choice_); });
+  if (transferActive_) return;
+  {
+    const ActiveMark active(transferActive_);
+    try {
+      transfer_.Run(choice_);
+    } catch (const std::exception& error) {
+      EndProgress();
+      // Input given while the failing step held this thread (a Close pressed during a held write)
+      // is taken now, while the transfer still counts as running: recorded, not lost behind the
+      // error box.
+      view_.ProcessPendingEvents();
+      view_.ShowTaskProgress(TaskProgress::Error, 0, 0);
+      ShowError(error);
+      view_.ShowTaskProgress(TaskProgress::None, 0, 0);
+    }
+  }
   // A close asked for while the transfer ran ends the program now that it has returned.
   if (closeRequested_) view_.CloseWindow();
 }
 
 void MainWindow::OnConfigPressed() {
   // Inert while a transfer runs, though the button keeps its enabled look.
-  if (configInert_) return;
+  if (configInert_ || transferActive_) return;
   Dispatch([this] { ShowSetupDialog(port_, view_, listPorts_); });
 }
 
 void MainWindow::OnClosePressed() { view_.CloseWindow(); }
 
 bool MainWindow::OnCloseRequested() {
-  if (!transfer_.Running()) return true;
+  if (!transferActive_) return true;
   // The transfer goes on to its end; the program ends once it has returned.
   closeRequested_ = true;
   return false;
@@ -70,7 +100,23 @@ void MainWindow::ShowError(const std::exception& error) {
   view_.ShowErrorBox(title_, ErrorBoxText(std::string_view(error.what())));
 }
 
-void MainWindow::ShowDone() { view_.ShowMessageBox(title_, "Done."); }
+void MainWindow::ShowProgress(std::size_t line, std::size_t lines) {
+  progressShown_ = true;
+  view_.SetStatus(ProgressText(line, lines), kStatusNavy);
+  view_.ShowTaskProgress(TaskProgress::Normal, line, lines);
+}
+
+void MainWindow::EndProgress() {
+  if (!progressShown_) return;
+  progressShown_ = false;
+  view_.SetStatus(status_.text, status_.colour);
+  view_.ShowTaskProgress(TaskProgress::None, 0, 0);
+}
+
+void MainWindow::ShowDone() {
+  EndProgress();
+  view_.ShowMessageBox(title_, "Done.");
+}
 
 template <class Command>
 void MainWindow::Dispatch(Command command) {

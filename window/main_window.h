@@ -13,6 +13,7 @@
 #include "transfer/installer_transfer.h"
 #include "transfer/transfer_host.h"
 #include "window/com_led.h"
+#include "window/installer_status.h"
 #include "window/main_window_view.h"
 #include "window/setup_form.h"
 
@@ -30,6 +31,8 @@ class MainWindow : private TransferHost {
   // line and the Transfer button; later showings change nothing.
   void OnShow();
   // The buttons. Errors never leave these: they are shown in the error box.
+  // Transfer: while it runs the status line counts the lines; afterwards it shows again what it
+  // showed before. A close asked for meanwhile is honoured once it has returned, failed or not.
   void OnTransferPressed();
   void OnConfigPressed();
   void OnClosePressed();
@@ -44,7 +47,7 @@ class MainWindow : private TransferHost {
   TComLed& TransmitLamp() { return transmitLamp_; }
   const std::string& Title() const { return title_; }
   InstallerChoice Choice() const { return choice_; }
-  bool TransferRunning() const { return transfer_.Running(); }
+  bool TransferRunning() const { return transferActive_; }
   bool ConfigInert() const { return configInert_; }
   bool CloseRequested() const { return closeRequested_; }
 
@@ -52,8 +55,12 @@ class MainWindow : private TransferHost {
   // Runs a command; an error it lets out is shown in the error box, and the window stays usable.
   template <class Command> void Dispatch(Command command);
 
+  // Shows the status line of the first showing again, and no progress on the taskbar.
+  void EndProgress();
+
   // TransferHost
   void SetConfigInert(bool inert) override { configInert_ = inert; }
+  void ShowProgress(std::size_t line, std::size_t lines) override;
   void ShowDone() override;
 
   MainWindowView& view_;
@@ -66,7 +73,12 @@ class MainWindow : private TransferHost {
   TComLed transmitLamp_;
   InstallerTransfer transfer_{port_, *this};
   InstallerChoice choice_ = InstallerChoice::None;
+  InstallerStatus status_{"", kStatusNavy, true};  // what the status line shows when no transfer runs
+  bool progressShown_ = false;
   bool shown_ = false;
+  // From the press of Transfer until its outcome has been shown: wider than the transfer's own
+  // run, so that input taken after a failure still finds a transfer in progress.
+  bool transferActive_ = false;
   bool configInert_ = false;
   bool closeRequested_ = false;
 };

@@ -2,12 +2,14 @@
 // Every text is UTF-8. Everything is called on the user-interface thread, except PostToUiThread.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
 #include "window/colour.h"
 #include "window/com_led.h"
 #include "window/setup_form.h"
+#include "window/transfer_progress.h"
 
 class MainWindowView : public ComLedView, public SetupDialogView {
  public:
@@ -24,4 +26,7 @@ class MainWindowView : public ComLedView, public SetupDialogView {
   virtual void PostToUiThread(std::function<void()> work) = 0;
   // Closes the main window, which ends the program (a close request, as from the close box).
   virtual void CloseWindow() = 0;
+  // The transfer's progress where the platform shows it beyond the status line (the taskbar
+  // button); line and lines count as in ProgressText. Nothing by default.
+  virtual void ShowTaskProgress(TaskProgress /*state*/, std::size_t /*line*/, std::size_t /*lines*/) {}
 };

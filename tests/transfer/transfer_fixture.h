@@ -15,16 +15,26 @@
 #include "transfer/installer_transfer.h"
 
 // The window as the transfer sees it: logs "inert on", "inert off" and "done"; notes whether
-// the port was still open when "Done." was shown.
+// the port was still open when "Done." was shown, and each progress report with the number of
+// writes the device had seen then.
 class RecordingHost : public TransferHost {
  public:
   explicit RecordingHost(const TComPort& port) : port_(port) {}
   void SetConfigInert(bool inert) override { log.push_back(inert ? "inert on" : "inert off"); }
+  void ShowProgress(std::size_t line, std::size_t lines) override {
+    progress.push_back({line, lines, writesSeen ? writesSeen->size() : 0});
+  }
   void ShowDone() override {
     log.push_back("done");
     portOpenAtDone = port_.Connected();
   }
+  struct Progress {
+    std::size_t line, lines, writesBefore;
+    bool operator==(const Progress&) const = default;
+  };
   std::vector<std::string> log;
+  std::vector<Progress> progress;
+  const std::vector<std::chrono::steady_clock::time_point>* writesSeen = nullptr;
   bool portOpenAtDone = false;
 
  private:
@@ -63,6 +73,7 @@ class TransferTest : public testing::Test {
     port.SetPort(pty.SlavePath());
     port.SetBaudRate(brCustom);
     port.BindIndicator(lamp);
+    host.writesSeen = &lamp.writes;
   }
   ~TransferTest() override { port.UnbindIndicator(lamp); }
 

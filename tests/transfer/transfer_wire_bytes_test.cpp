@@ -33,6 +33,10 @@ TEST_P(WireTable, SendsEachLineWithCrLfThenCtrlZ) {
   EXPECT_EQ(DeviceGot(c.wire.size()), c.wire);
   // One write per line, then the one of 0x1A.
   EXPECT_EQ(lamp.writes.size(), c.lines + 1);
+  // Each line is reported, "N of M", before its write starts.
+  std::vector<RecordingHost::Progress> progress;
+  for (std::size_t n = 1; n <= c.lines; ++n) progress.push_back({n, c.lines, n - 1});
+  EXPECT_EQ(host.progress, progress);
   EXPECT_EQ(host.log, kSucceeded);
   EXPECT_FALSE(host.portOpenAtDone);
   EXPECT_FALSE(port.Connected());

@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "lamp_watcher.h"
 #include "pty_pair.h"
 #include "recording_view.h"
 #include "working_directory.h"
@@ -19,41 +21,6 @@ namespace {
 
 const std::string kInstaller = "10 PRINT 1\r\n20 PRINT 2\n30 END";
 const std::string kWire = "10 PRINT 1\r\n20 PRINT 2\r\n30 END\r\n\x1A";
-
-// Bound after the window's lamps, so it hears each notification after they have reacted: it sees
-// what the lamps show at that moment.
-struct Moment {
-  enum What { Connection, Transmission } what;
-  bool on;
-  bool connectionLamp;
-  bool transmitLamp;
-  bool configInert;
-};
-
-class LampWatcher : public ComIndicator {
- public:
-  explicit LampWatcher(MainWindow& window) : window_(window) { window_.ComPort().BindIndicator(*this); }
-  ~LampWatcher() override { Unbind(); }
-  void Unbind() {
-    if (bound_) window_.ComPort().UnbindIndicator(*this);
-    bound_ = false;
-  }
-
-  void ConnectionChanged(bool on) override { Record(Moment::Connection, on); }
-  void TransmissionChanged(bool on) override { Record(Moment::Transmission, on); }
-
-  std::vector<Moment> moments;
-  std::function<void(const Moment&)> onMoment;
-
- private:
-  void Record(Moment::What what, bool on) {
-    moments.push_back({what, on, window_.ConnectionLamp().Lit(), window_.TransmitLamp().Lit(), window_.ConfigInert()});
-    if (onMoment) onMoment(moments.back());
-  }
-
-  MainWindow& window_;
-  bool bound_ = true;
-};
 
 class TransferCommand : public ::testing::Test {
  protected:
@@ -289,6 +256,98 @@ TEST_F(TransferCommand, AConfigWhoseOkFailsShowsTheErrorBoxAndTheDialogOpensAgai
   window.OnConfigPressed();
   EXPECT_EQ(view.setupDialogs, 2);
   EXPECT_EQ(view.boxes.size(), 1u);
+}
+
+// The status line counts the lines while they are sent, in navy, and shows the detection's text
+// again before "Done."; the taskbar follows.
+TEST_F(TransferCommand, TheStatusLineCountsTheLinesAndComesBackBeforeDone) {
+  std::vector<std::string> statusAtWrites;
+  LampWatcher watcher(window);
+  watcher.onMoment = [&](const Moment& m) {
+    if (m.what == Moment::Transmission && m.on) {
+      statusAtWrites.push_back(view.status);
+      EXPECT_EQ(view.statusColour, kStatusNavy);
+    }
+  };
+  std::string statusAtDone;
+  std::vector<RecordingView::Task> taskAtDone;
+  view.onBox = [&](const ShownBox&) {
+    statusAtDone = view.status;
+    taskAtDone = view.taskProgress;
+  };
+  window.OnTransferPressed();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, "Done.");
+  // Three lines, then 0x1A while the last line's count still shows.
+  EXPECT_EQ(statusAtWrites, (std::vector<std::string>{"Sending line 1 of 3", "Sending line 2 of 3",
+                                                      "Sending line 3 of 3", "Sending line 3 of 3"}));
+  EXPECT_EQ(statusAtDone, "VESKA.BAS found.");
+  EXPECT_EQ(view.statusColour, kStatusNavy);
+  using T = RecordingView::Task;
+  EXPECT_EQ(taskAtDone, (std::vector<T>{{TaskProgress::Normal, 1, 3}, {TaskProgress::Normal, 2, 3},
+                                        {TaskProgress::Normal, 3, 3}, {TaskProgress::None, 0, 0}}));
+  EXPECT_EQ(view.taskProgress, taskAtDone);
+}
+
+TEST_F(TransferCommand, AfterAFailureTheStatusLineComesBackBeforeTheErrorBox) {
+  dir.WriteFile("VESKA.BAS", "10 REM\r\n20 REM\r\n");
+  window.ComPort().Timeouts().SetWriteTotalMultiplier(0);
+  window.ComPort().Timeouts().SetWriteTotalConstant(200);
+  LampWatcher watcher(window);
+  watcher.onMoment = [&](const Moment& m) {
+    // The device holds XOFF from the second line on.
+    if (m.what == Moment::Transmission && m.on && view.status == "Sending line 1 of 2") device.SendFromDevice("\x13");
+  };
+  std::string statusAtBox;
+  std::vector<RecordingView::Task> taskAtBox;
+  view.onBox = [&](const ShownBox&) {
+    statusAtBox = view.status;
+    taskAtBox = view.taskProgress;
+  };
+  window.OnTransferPressed();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].kind, ShownBox::Error);
+  EXPECT_EQ(statusAtBox, "VESKA.BAS found.");
+  ASSERT_FALSE(taskAtBox.empty());
+  EXPECT_EQ(taskAtBox.back().state, TaskProgress::Error);
+  EXPECT_EQ(view.taskProgress.back().state, TaskProgress::None);
+  device.SendFromDevice("\x11");
+}
+
+// A Close and a Config pressed while a held write blocks this thread are taken once the write has
+// failed, while the transfer still counts as running: Config does nothing, the close waits for
+// the error box and is then honoured.
+TEST_F(TransferCommand, ACloseDuringAHeldWriteThatFailsIsHonouredAfterTheErrorBox) {
+  window.ComPort().Timeouts().SetWriteTotalMultiplier(0);
+  window.ComPort().Timeouts().SetWriteTotalConstant(400);
+  std::thread user;
+  LampWatcher watcher(window);
+  watcher.onMoment = [&](const Moment& m) {
+    if (m.what == Moment::Connection && m.on) {
+      device.SendFromDevice("\x13");
+      std::this_thread::sleep_for(100ms);  // let the tty take the XOFF before the first write
+    }
+    if (m.what == Moment::Transmission && m.on && !user.joinable()) {
+      // The user's clicks arrive while the write is held, after this lamp change has returned.
+      user = std::thread([&] {
+        std::this_thread::sleep_for(150ms);
+        view.Input([&] { window.OnConfigPressed(); });
+        view.Input([&] { window.OnClosePressed(); });
+      });
+    }
+  };
+  int closesAtBox = -1;
+  view.onBox = [&](const ShownBox&) { closesAtBox = view.closes; };
+  window.OnTransferPressed();
+  if (user.joinable()) user.join();
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].kind, ShownBox::Error);
+  EXPECT_EQ(view.boxes[0].text.rfind("The write of line 1 of 3 timed out", 0), 0u) << view.boxes[0].text;
+  EXPECT_EQ(view.setupDialogs, 0);
+  EXPECT_EQ(closesAtBox, 0);
+  EXPECT_TRUE(window.CloseRequested());
+  EXPECT_EQ(view.closes, 1);
+  device.SendFromDevice("\x11");
 }
 
 TEST(Teardown, AWindowGoneWithThePortOpenClosesItWithoutTellingTheLamps) {

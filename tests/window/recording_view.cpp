@@ -62,3 +62,7 @@ bool RecordingView::RunSetupDialog(SetupForm& form) {
   ++setupDialogs;
   return onSetupDialog ? onSetupDialog(form) : false;
 }
+
+void RecordingView::ShowTaskProgress(TaskProgress state, std::size_t line, std::size_t lines) {
+  taskProgress.push_back({state, line, lines});
+}

@@ -38,6 +38,7 @@ class RecordingView : public MainWindowView {
   void RepaintLamp(const TComLed& lamp) override;
   void ProcessPendingEvents() override;
   bool RunSetupDialog(SetupForm& form) override;
+  void ShowTaskProgress(TaskProgress state, std::size_t line, std::size_t lines) override;
 
   std::string status;
   Rgb statusColour = kStatusNavy;
@@ -53,6 +54,12 @@ class RecordingView : public MainWindowView {
   // The settings dialog: the user's part, given the form; true means "OK". Unset: "Cancel".
   std::function<bool(SetupForm&)> onSetupDialog;
   int setupDialogs = 0;
+  struct Task {
+    TaskProgress state;
+    std::size_t line, lines;
+    bool operator==(const Task&) const = default;
+  };
+  std::vector<Task> taskProgress;
 
  private:
   MainWindow* window_ = nullptr;

@@ -9,7 +9,9 @@
 #include "window/installer_status.h"
 #include "window/layout.h"
 #include "window/main_window_layout.h"
+#include "window/setup_dialog_keys.h"
 #include "window/text_case.h"
+#include "window/transfer_progress.h"
 #include "window/utf_text.h"
 
 namespace {
@@ -154,6 +156,42 @@ TEST(Layout, ScalesFromNinetySixDotsPerInchToTheNearestPixel) {
   for (const Case& c : {Case{403, 96, 403}, Case{403, 192, 806}, Case{403, 144, 605}, Case{11, 120, 14},
                         Case{25, 120, 31}, Case{8, 144, 12}, Case{0, 144, 0}})
     EXPECT_EQ(ScaleToDpi(c.length, c.dpi), c.scaled) << c.length << " at " << c.dpi;
+}
+
+TEST(Layout, CentresTheOuterRectangleInTheArea) {
+  struct Case {
+    const char* name;
+    LayoutRect area;
+    LayoutSize outer;
+    LayoutRect placed;
+  };
+  const Case cases[] = {
+      {"window_without_frame", {0, 0, 1024, 768}, {403, 68}, {310, 350, 403, 68}},
+      {"window_with_frame", {0, 0, 1024, 768}, {413, 98}, {305, 335, 413, 98}},
+      {"area_beside_a_panel", {0, 30, 1920, 1050}, {237, 246}, {841, 432, 237, 246}},
+      {"larger_than_the_area", {0, 0, 300, 200}, {403, 268}, {-51, -34, 403, 268}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CentredIn(c.area, c.outer), c.placed) << c.name;
+}
+
+TEST(SetupDialogKeys, EnterClosesAListPressesAFocusedButtonOrElseOk) {
+  struct Case {
+    const char* name;
+    bool listDroppedDown, focusOnPushButton;
+    EnterAction action;
+  };
+  const Case cases[] = {
+      {"on_a_list", false, false, EnterAction::PressDefaultButton},
+      {"on_cancel_or_ok", false, true, EnterAction::PressFocusedButton},
+      {"list_dropped_down", true, false, EnterAction::CloseList},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WhatEnterDoes(c.listDroppedDown, c.focusOnPushButton), c.action) << c.name;
+}
+
+TEST(TransferProgress, CountsTheLineBeingSentOfAll) {
+  EXPECT_EQ(ProgressText(1, 1), "Sending line 1 of 1");
+  EXPECT_EQ(ProgressText(7, 300), "Sending line 7 of 300");
+  EXPECT_EQ(ProgressText(1000000, 1000000), "Sending line 1000000 of 1000000");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "app/qt/qt_main_window.h"
 #include "app_test_support.h"
+#include "lamp_watcher.h"
 #include "pty_pair.h"
 
 using namespace std::chrono_literals;
@@ -23,41 +24,6 @@ namespace {
 
 const std::string kInstaller = "10 PRINT 1\r\n20 PRINT 2\n30 END";
 const std::string kWire = "10 PRINT 1\r\n20 PRINT 2\r\n30 END\r\n\x1A";
-
-// Bound after the window's lamps, so it hears each notification after they have reacted: it sees
-// what the lamps show at that moment.
-struct Moment {
-  enum What { Connection, Transmission } what;
-  bool on;
-  bool conLamp;
-  bool txLamp;
-  bool configInert;
-};
-
-class LampWatcher : public ComIndicator {
- public:
-  explicit LampWatcher(QtMainWindow& form) : form_(form) { form_.ComPort().BindIndicator(*this); }
-  ~LampWatcher() override { Unbind(); }
-  void Unbind() {
-    if (bound_) form_.ComPort().UnbindIndicator(*this);
-    bound_ = false;
-  }
-
-  void ConnectionChanged(bool on) override { Record(Moment::Connection, on); }
-  void TransmissionChanged(bool on) override { Record(Moment::Transmission, on); }
-
-  std::vector<Moment> moments;
-  std::function<void(const Moment&)> onMoment;
-
- private:
-  void Record(Moment::What what, bool on) {
-    moments.push_back({what, on, form_.ConnectionLamp().Lit(), form_.TransmitLamp().Lit(), form_.Behaviour().ConfigInert()});
-    if (onMoment) onMoment(moments.back());
-  }
-
-  QtMainWindow& form_;
-  bool bound_ = true;
-};
 
 // Counts modal dialogs that come up while it runs and dismisses them.
 class ModalDialogCounter {
@@ -111,11 +77,11 @@ class TransferTest : public ::testing::Test {
 };
 
 TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingThePort) {
-  LampWatcher watcher(form);
+  LampWatcher watcher(form.Behaviour());
   // What the transmit lamp was set to, and whether the port was open and lit then. A write's
   // "on" may be followed at once by the "off" of an output-empty event handed over meanwhile.
   struct TxChange {
-    bool lit, connected, conLamp;
+    bool lit, connected, connectionLamp;
   };
   std::vector<TxChange> txChanges;
   QObject::connect(&form.TransmitLamp(), &LampWidget::Changed, [&](bool lit) {
@@ -141,14 +107,14 @@ TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingTheP
   ASSERT_GE(watcher.moments.size(), 2u);
   EXPECT_EQ(watcher.moments.front().what, Moment::Connection);
   EXPECT_TRUE(watcher.moments.front().on);
-  EXPECT_TRUE(watcher.moments.front().conLamp);
+  EXPECT_TRUE(watcher.moments.front().connectionLamp);
   EXPECT_EQ(watcher.moments.back().what, Moment::Connection);
   EXPECT_FALSE(watcher.moments.back().on);
-  EXPECT_FALSE(watcher.moments.back().conLamp);
+  EXPECT_FALSE(watcher.moments.back().connectionLamp);
   for (std::size_t i = 1; i + 1 < watcher.moments.size(); ++i) {
     const Moment& m = watcher.moments[i];
     ASSERT_EQ(m.what, Moment::Transmission) << i;
-    EXPECT_TRUE(m.conLamp) << i;
+    EXPECT_TRUE(m.connectionLamp) << i;
     EXPECT_TRUE(m.configInert) << i;
   }
   int writes = 0;
@@ -156,7 +122,7 @@ TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingTheP
     if (!c.lit) continue;
     ++writes;
     EXPECT_TRUE(c.connected);
-    EXPECT_TRUE(c.conLamp);
+    EXPECT_TRUE(c.connectionLamp);
   }
   EXPECT_EQ(writes, 4);  // three lines and the closing 0x1A
   EXPECT_FALSE(form.ConnectionLamp().Lit());
@@ -165,7 +131,7 @@ TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingTheP
 }
 
 TEST_F(TransferTest, ConfigAndTransferDoNothingWhileTheTransferRuns) {
-  LampWatcher watcher(form);
+  LampWatcher watcher(form.Behaviour());
   ModalDialogCounter dialogs;
   int presses = 0;
   watcher.onMoment = [&](const Moment& m) {
@@ -227,6 +193,32 @@ TEST_F(TransferTest, HandedOverOutputEmptySwitchesTransmitLampOff) {
   while (form.TransmitLamp().Lit() && waited.elapsed() < 5000) QTest::qWait(10);
   EXPECT_FALSE(form.TransmitLamp().Lit());
   form.ComPort().Close();
+}
+
+// A long installer: the status line counts up in navy while the lines go out, read at every
+// write, and shows the detection's text again once the transfer has ended.
+TEST_F(TransferTest, TheStatusLineCountsUpDuringALongTransferAndComesBack) {
+  std::string installer;
+  for (int n = 1; n <= 300; ++n) installer += std::to_string(n * 10) + " PRINT " + std::to_string(n) + "\r\n";
+  dir.WriteFile("VESKA.BAS", installer);
+  form.ComPort().SetBaudRate(brCustom);  // no pause between the lines
+  std::vector<QString> shown;
+  QObject::connect(&form.TransmitLamp(), &LampWidget::Changed, [&](bool lit) {
+    if (!lit) return;
+    shown.push_back(form.StatusLine().text());
+    EXPECT_EQ(form.StatusLine().palette().color(QPalette::WindowText), QColor(0, 0, 128));
+  });
+  QString atDone;
+  boxes.onShow = [&](const ShownBox&) { atDone = form.StatusLine().text(); };
+  Press(form.TransferButton());
+  ASSERT_EQ(shown.size(), 301u);  // 300 lines and 0x1A
+  for (std::size_t n : {1u, 2u, 150u, 299u, 300u})
+    EXPECT_EQ(shown[n - 1], QStringLiteral("Sending line %1 of 300").arg(n)) << n;
+  EXPECT_EQ(shown[300], QStringLiteral("Sending line 300 of 300"));
+  EXPECT_EQ(atDone, QStringLiteral("VESKA.BAS found."));
+  EXPECT_EQ(form.StatusLine().text(), QStringLiteral("VESKA.BAS found."));
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
 }
 
 TEST(Teardown, WindowClosedWithPortOpenClosesPortWithoutTellingTheLamps) {
