@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,9 @@ struct UartTypeCase {
   std::optional<std::string> type;  // nullopt: no attribute at all
   bool listed;
 };
+
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const UartTypeCase& c, std::ostream* os) { *os << c.name; }
 
 class LegacyPortType : public FakeTree, public ::testing::WithParamInterface<UartTypeCase> {};
 
