@@ -42,7 +42,6 @@ bool GoneError(DWORD error) {
     case ERROR_BAD_COMMAND:
     case ERROR_GEN_FAILURE:
     case ERROR_DEV_NOT_EXIST:
-    case ERROR_NO_SUCH_DEVICE:
     case ERROR_DEVICE_NOT_CONNECTED:
     case ERROR_DEVICE_REMOVED:
       return true;
@@ -143,44 +142,23 @@ class Win32ComDevice final : public ComDevice {
     return StatusOf(SetCommMask(port_.get(), WindowsEventMask(events)));
   }
 
-  // Events the system reported before the stop (the empty output queue after the last write,
-  // above all) are still returned, once: Close handles them before the device goes.
+  // Once stopped, the wait looks once more, without waiting, for an empty output queue that the
+  // system reported before the stop (after the last write, above all), so that Close handles it
+  // before the device goes; every later wait returns Stopped.
   WaitOutcome WaitEvents(TComEvents& reported) override {
     reported = TComEvents{};
     const bool stopped = Stopped();
     if (stopped && lookedBeforeStop_) return WaitOutcome::Stopped;
-    ResetEvent(waitDone_.get());
-    std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
-    waitOverlapped_.hEvent = waitDone_.get();
-    waitMask_ = 0;
-    if (!WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_IO_PENDING) {
-        if (stopped) return StoppedAfterLook(false);
-        return GoneError(error) ? WaitOutcome::Gone : WaitOutcome::Failed;
-      }
-      // The completion first: of a report and a stop that are both there, the report came first.
-      HANDLE both[2] = {waitDone_.get(), stop_.get()};
-      const DWORD which = stopped ? WAIT_OBJECT_0 + 1 : WaitForMultipleObjects(2, both, FALSE, INFINITE);
-      if (which != WAIT_OBJECT_0) {
-        // Stopped (or the wait itself broke): the pending wait must end before its record is
-        // reused. It may have completed meanwhile, with events that came before the stop.
-        CancelIoEx(port_.get(), &waitOverlapped_);
-        DWORD ignored = 0;
-        const bool completed = GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
-        if (which != WAIT_OBJECT_0 + 1) return WaitOutcome::Failed;
-        return StoppedAfterLook(completed, &reported);
-      }
-      DWORD ignored = 0;
-      if (!GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) {
-        const DWORD failure = GetLastError();
-        if (Stopped()) return StoppedAfterLook(false);
-        return GoneError(failure) ? WaitOutcome::Gone : WaitOutcome::Failed;
-      }
+    DWORD failure = ERROR_SUCCESS;
+    const WaitEnd end = WaitOnce(stopped, failure);
+    if (stopped || Stopped()) {
+      lookedBeforeStop_ = true;
+      if (end == WaitEnd::Reported) reported = EventsFromWindowsMask(waitMask_) & TComEvents{evTxEmpty};
+      return reported.Empty() ? WaitOutcome::Stopped : WaitOutcome::Events;
     }
+    if (end == WaitEnd::Failed) return GoneError(failure) ? WaitOutcome::Gone : WaitOutcome::Failed;
     reported = EventsFromWindowsMask(waitMask_);
-    if (stopped) lookedBeforeStop_ = true;
-    return reported.Empty() && stopped ? WaitOutcome::Stopped : WaitOutcome::Events;
+    return WaitOutcome::Events;
   }
 
   void CancelWait() override { SetEvent(stop_.get()); }
@@ -262,12 +240,33 @@ class Win32ComDevice final : public ComDevice {
  private:
   bool Stopped() const { return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0; }
 
-  // The end of a wait on a stop: the events of a wait that completed all the same, once.
-  WaitOutcome StoppedAfterLook(bool completed, TComEvents* reported = nullptr) {
-    lookedBeforeStop_ = true;
-    if (!completed || !reported) return WaitOutcome::Stopped;
-    *reported = EventsFromWindowsMask(waitMask_);
-    return reported->Empty() ? WaitOutcome::Stopped : WaitOutcome::Events;
+  enum class WaitEnd { Reported, Stopped, Failed };
+  // One WaitCommEvent, until the system reports events (then in waitMask_) or the stop comes; at
+  // once when dontWait. failure receives the system's code of a failed wait.
+  WaitEnd WaitOnce(bool dontWait, DWORD& failure) {
+    ResetEvent(waitDone_.get());
+    std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
+    waitOverlapped_.hEvent = waitDone_.get();
+    waitMask_ = 0;
+    if (WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
+    failure = GetLastError();
+    if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
+    // The completion first: of a report and a stop that are both there, the report came first.
+    HANDLE both[2] = {waitDone_.get(), stop_.get()};
+    const DWORD which = dontWait ? WAIT_OBJECT_0 + 1 : WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (which == WAIT_FAILED) failure = GetLastError();
+    DWORD ignored = 0;
+    if (which == WAIT_OBJECT_0) {
+      if (GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
+      failure = GetLastError();
+      return WaitEnd::Failed;
+    }
+    // The pending wait must end before its record is reused; it may have completed meanwhile,
+    // with events reported before the stop.
+    CancelIoEx(port_.get(), &waitOverlapped_);
+    const bool completed = GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
+    if (which != WAIT_OBJECT_0 + 1) return WaitEnd::Failed;
+    return completed ? WaitEnd::Reported : WaitEnd::Stopped;
   }
 
   // Any thread: the watcher purges as it ends.
