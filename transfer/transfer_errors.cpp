@@ -42,7 +42,7 @@ std::string ShortWriteMessage(EShortWrite::Part part, std::size_t line, std::siz
   switch (part) {
     case EShortWrite::Part::Line: what = "line " + std::to_string(line) + " of " + std::to_string(lineCount); break;
     case EShortWrite::Part::EndOfFile: what = "the end-of-file byte"; break;
-    case EShortWrite::Part::LineEnd: what = "the line end closing the line cut off before"; break;
+    case EShortWrite::Part::LineEnd: what = "the line end that closes the line cut off last time"; break;
   }
   return "The write of " + what + " timed out: only " + std::to_string(sent) + " of its " +
          std::to_string(total) + " bytes went out, so the device holds an incomplete program";

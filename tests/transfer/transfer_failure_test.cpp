@@ -326,6 +326,47 @@ TEST_F(TransferFailureTest, RetryAfterACutOffLineFirstEndsThatLine) {
   EXPECT_EQ(host.log, kSucceeded);
 }
 
+// The line end that is to close a cut-off line is held off in turn: that is a short write of its
+// own, and the next retry still ends the broken line first.
+TEST_F(TransferFailureTest, ALineEndHeldOffIsAShortWriteAndTheNextRetryStillEndsTheLine) {
+  dir.Write("VESKA.BAS", std::string(1 << 20, 'x') + "\r\n");
+  port.Timeouts().SetWriteTotalMultiplier(0);
+  port.Timeouts().SetWriteTotalConstant(300);
+  pty.StopRecording();
+  std::size_t cut = 0;
+  try {
+    transfer.Run(InstallerChoice::Veska);
+    FAIL() << "no error";
+  } catch (const EShortWrite& e) {
+    cut = e.Sent();
+  }
+  ASSERT_TRUE(port.WriteCutShort());
+  pty.SendFromDevice("\x13");
+  std::this_thread::sleep_for(100ms);  // let the tty take the XOFF before the next write
+  pty.StartRecording();  // the device reads again, but holds the line off
+  ASSERT_EQ(pty.WaitForBytes(cut, 2s).size(), cut);
+  const std::string program = "10 END\r\n";
+  dir.Write("VESKA.BAS", program);
+  try {
+    transfer.Run(InstallerChoice::Veska);
+    FAIL() << "no error";
+  } catch (const EShortWrite& e) {
+    EXPECT_EQ(e.What(), EShortWrite::Part::LineEnd);
+    EXPECT_EQ(e.Sent(), 0u);
+    EXPECT_STREQ(e.what(),
+                 "The write of the line end that closes the line cut off last time timed out: only 0 of its 2 "
+                 "bytes went out, so the device holds an incomplete program");
+  }
+  EXPECT_TRUE(port.WriteCutShort());
+  pty.SendFromDevice("\x11");
+  host.log.clear();
+  EXPECT_EQ(RunExpecting(), "");
+  const std::string got = DeviceGot(cut + 2 + program.size() + 1);
+  ASSERT_GE(got.size(), cut);
+  EXPECT_EQ(got.substr(cut), "\r\n" + program + "\x1A");
+  EXPECT_EQ(host.log, kSucceeded);
+}
+
 // A line of which nothing went out leaves no broken line behind: the retry sends the program
 // exactly as a first transfer does.
 TEST_F(TransferFailureTest, RetryAfterALineThatSentNothingSendsTheProgramAlone) {
