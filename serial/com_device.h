@@ -12,11 +12,15 @@
 #include "serial/line_state.h"
 
 // Outcome of a device call: ok, or failed with the system's error code (errno, GetLastError).
+// gone: the failure says that the device has hung up or been removed; the layer decides which
+// codes mean that on its platform.
 struct DeviceStatus {
   bool ok = true;
   int systemCode = 0;
+  bool gone = false;
   static DeviceStatus Ok() { return {}; }
-  static DeviceStatus Failed(int code) { return {false, code}; }
+  static DeviceStatus Failed(int code) { return {false, code, false}; }
+  static DeviceStatus Gone(int code) { return {false, code, true}; }
   explicit operator bool() const { return ok; }
 };
 
@@ -30,7 +34,8 @@ struct ModemLines {
 enum class WaitOutcome {
   Events,    // line events were reported
   Stopped,   // CancelWait was called
-  Failed,    // the wait itself failed (device gone); the watcher ends
+  Gone,      // the device hung up or was removed; the watcher ends and the port closes
+  Failed,    // the wait itself failed; the watcher ends
 };
 
 class ComDevice {
@@ -43,7 +48,8 @@ class ComDevice {
   virtual DeviceStatus SetTimeouts(const CommTimeouts& timeouts) = 0;
 
   // Event watching: the watcher thread sets the mask and then waits; any thread may cancel.
-  // A cancel is sticky: every later wait returns Stopped at once.
+  // A cancel is sticky: every later wait returns Stopped at once, except that an empty output
+  // queue reported before the cancel is still returned, once, as an event.
   virtual DeviceStatus SetEventMask(TComEvents events) = 0;
   virtual WaitOutcome WaitEvents(TComEvents& reported) = 0;
   virtual void CancelWait() = 0;
@@ -54,7 +60,8 @@ class ComDevice {
   virtual DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) = 0;
   virtual DeviceStatus FinishWrite(std::size_t& written) = 0;
 
-  // Aborts pending reads and writes and discards both queues.
+  // Aborts pending reads and writes and discards both queues. A device that is gone has none
+  // left, so that is no failure.
   virtual DeviceStatus Purge() = 0;
   // A device without modem lines reports all of them off.
   virtual DeviceStatus GetModemStatus(ModemLines& lines) = 0;

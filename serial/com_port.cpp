@@ -35,6 +35,7 @@ void TComPort::Open() {
   if (!device) throw EComPort(ceOpen, systemCode);
   device_ = std::move(device);
   ++openings_;
+  writeCutShort_ = false;
   try {
     ApplyConfiguration();
   } catch (...) {
@@ -44,7 +45,7 @@ void TComPort::Open() {
   StartWatcher();
   NotifyConnection(true);
   ModemLines lines;
-  if (DeviceStatus s = device_->GetModemStatus(lines); !s) throw EComPort(ceModemStatus, s.systemCode);
+  if (DeviceStatus s = device_->GetModemStatus(lines); !s) Raise(ceModemStatus, s);
 }
 
 void TComPort::Close() {
@@ -53,8 +54,25 @@ void TComPort::Close() {
   StopWatcher();
   // A reaction to a set handled while waiting may have closed the port already.
   if (!Connected()) return;
+  ReleaseDevice();
+}
+
+void TComPort::CloseLostDevice() {
+  if (!Connected()) return;
+  StopWatcher();
+  if (!Connected()) return;
+  ReleaseDevice();
+}
+
+void TComPort::ReleaseDevice() {
   device_.reset();
+  writeCutShort_ = false;
   NotifyConnection(false);
+}
+
+void TComPort::Raise(int code, const DeviceStatus& status) {
+  if (status.gone) CloseLostDevice();
+  throw EComPort(code, status.systemCode);
 }
 
 // ---- the event watcher ----
@@ -82,6 +100,8 @@ void TComPort::WatchEvents(ComDevice& device) {
     device.SetEventMask(TComEvents{});
     device.Purge();
   }
+  // The user-interface thread closes the port; nothing of it is touched here.
+  if (outcome == WaitOutcome::Gone) handover_.ReportDeviceGone();
   handover_.MarkEnded();
 }
 
@@ -95,14 +115,19 @@ void TComPort::StopWatcher() {
 }
 
 void TComPort::ProcessHandedOverEvents() {
+  if (handover_.TakeDeviceGone()) {
+    CloseLostDevice();
+    return;
+  }
   std::optional<TComEvents> events = handover_.Take();
   if (!events) return;
-  bool endWatcher = false;
-  if (events->Contains(evError) && device_) endWatcher = !device_->ClearErrors();
+  DeviceStatus cleared;
+  if (events->Contains(evError) && device_) cleared = device_->ClearErrors();
   // The watcher goes on before the indicators react: a reaction may process events in a nested
   // way and even close the port, which waits for the watcher.
-  handover_.Handled(endWatcher);
+  handover_.Handled(!cleared);
   HandleEvents(*events);
+  if (cleared.gone) CloseLostDevice();
 }
 
 void TComPort::HandleEvents(TComEvents events) {
@@ -124,12 +149,16 @@ int TComPort::WriteBytes(std::string_view bytes) {
   ComDevice* device = device_.get();
   const unsigned long opening = openings_;
   if (DeviceStatus s = device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); !s)
-    throw EComPort(ceWrite, s.systemCode);
+    Raise(ceWrite, s);
   NotifyTransmission(true);
   // An indicator's nested event processing may have closed the port, which aborted the write.
   if (device_.get() != device || openings_ != opening) throw EComPort(ceWrite, AbortedOperationCode());
   std::size_t written = 0;
-  if (DeviceStatus s = device->FinishWrite(written); !s) throw EComPort(ceWrite, s.systemCode);
+  if (DeviceStatus s = device->FinishWrite(written); !s) Raise(ceWrite, s);
+  if (written == bytes.size())
+    writeCutShort_ = false;
+  else if (written > 0)
+    writeCutShort_ = true;
   return static_cast<int>(written);
 }
 

@@ -114,6 +114,9 @@ class TComPort {
   // Handles a handed-over set of line events, if one is waiting. User-interface thread only.
   void ProcessHandedOverEvents();
 
+  // A device that turns out to be gone (hung up, removed) while the port is open closes the port
+  // as Close does, with its notification; the failing operation still raises its error. So the
+  // next Open opens the device anew, perhaps a new one under the same name.
   void Open();
   void Close();
   bool Connected() const { return device_ != nullptr; }
@@ -121,6 +124,10 @@ class TComPort {
   int WriteStr(std::u16string_view text);
   // Bytes as they are: the same write, for callers that encode text themselves.
   int WriteBytes(std::string_view bytes);
+  // True when the last write on this opening that sent anything sent only part of its bytes
+  // (it ran into its time-out): the far end holds the start of that write without its end.
+  // A write that sends nothing leaves it as it was; Open and Close clear it.
+  bool WriteCutShort() const { return writeCutShort_; }
 
   void BeginUpdate();
   void EndUpdate();
@@ -170,6 +177,13 @@ class TComPort {
   void ApplyConfiguration();
   bool StepsActive() const { return device_ != nullptr && updateCount_ == 0; }
 
+  // Raises the error of a failed device call; a device that is gone closes the port first.
+  [[noreturn]] void Raise(int code, const DeviceStatus& status);
+  // Close without the purge, for a device that is gone.
+  void CloseLostDevice();
+  // The last steps of closing: the device goes, then the indicators are told.
+  void ReleaseDevice();
+
   void StartWatcher();
   void StopWatcher();
   void WatchEvents(ComDevice& device);
@@ -188,6 +202,7 @@ class TComPort {
   std::unique_ptr<ComDevice> device_;
   // Counts openings, so a write can tell that a nested Close pulled its device away.
   unsigned long openings_ = 0;
+  bool writeCutShort_ = false;
   int updateCount_ = 0;
   std::vector<ComIndicator*> indicators_;
   EventHandover handover_;

@@ -10,7 +10,12 @@ void EventHandover::SetWaker(std::function<void()> wake) {
 void EventHandover::Reset() {
   std::lock_guard lock(mutex_);
   offered_.reset();
-  taken_ = handled_ = endWatcher_ = ended_ = false;
+  taken_ = handled_ = endWatcher_ = ended_ = deviceGone_ = false;
+}
+
+void EventHandover::Wake() {
+  std::lock_guard lock(wakeMutex_);
+  if (wake_) wake_();
 }
 
 bool EventHandover::HandOver(TComEvents events) {
@@ -20,13 +25,25 @@ bool EventHandover::HandOver(TComEvents events) {
     taken_ = handled_ = false;
   }
   changed_.notify_all();
-  {
-    std::lock_guard lock(wakeMutex_);
-    if (wake_) wake_();
-  }
+  Wake();
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return handled_; });
   return !endWatcher_;
+}
+
+void EventHandover::ReportDeviceGone() {
+  {
+    std::lock_guard lock(mutex_);
+    deviceGone_ = true;
+  }
+  Wake();
+}
+
+bool EventHandover::TakeDeviceGone() {
+  std::lock_guard lock(mutex_);
+  const bool gone = deviceGone_;
+  deviceGone_ = false;
+  return gone;
 }
 
 void EventHandover::MarkEnded() {

@@ -21,6 +21,9 @@ class EventHandover {
   // Watcher thread: offers a set, wakes the user-interface thread and waits until the set has
   // been handled. Returns false when the handler asked the watcher to end.
   bool HandOver(TComEvents events);
+  // Watcher thread: the device is gone. Wakes the user-interface thread, which then closes the
+  // port; does not wait for that.
+  void ReportDeviceGone();
   // Watcher thread, as its last act.
   void MarkEnded();
 
@@ -28,11 +31,15 @@ class EventHandover {
   // Handled. While one set is being handled, no other is taken (nested event processing).
   std::optional<TComEvents> Take();
   void Handled(bool endWatcher = false);
+  // User-interface thread: true once after the watcher reported the device gone.
+  bool TakeDeviceGone();
   // User-interface thread: waits until a set is waiting or the watcher has ended; true if a set
   // is waiting.
   bool WaitForSetOrEnd();
 
  private:
+  void Wake();
+
   std::mutex wakeMutex_;  // held while the waker runs and while it is replaced
   std::function<void()> wake_;
   std::mutex mutex_;
@@ -42,4 +49,5 @@ class EventHandover {
   bool handled_ = false;
   bool endWatcher_ = false;
   bool ended_ = false;
+  bool deviceGone_ = false;
 };

@@ -14,6 +14,7 @@ add_executable(veska_windows_tests
   serial/win32/com_port_test.cpp
   serial/win32/port_list_test.cpp
   transfer/win32/code_page_test.cpp
+  transfer/win32/installer_file_test.cpp
   window/rules_test.cpp
 )
 target_link_libraries(veska_windows_tests PRIVATE veska_window_core veska_transfer veska_serial GTest::gtest_main ws2_32)

@@ -32,6 +32,16 @@ class InertConfig {
 };
 
 constexpr std::string_view kEndOfFile = "\x1A";
+constexpr std::string_view kLineEnd = "\r\n";
+
+// One write that must go out whole: the port gives up a write at its time-out and reports only
+// the shorter count, and a line cut short would leave a damaged program under a "Done.".
+void WriteWhole(TComPort& port, std::string_view bytes, EShortWrite::Part part, std::size_t line,
+                std::size_t lineCount) {
+  const int sent = port.WriteBytes(bytes);
+  if (sent < 0 || static_cast<std::size_t>(sent) != bytes.size())
+    throw EShortWrite(part, line, lineCount, sent < 0 ? 0 : static_cast<std::size_t>(sent), bytes.size());
+}
 
 }  // namespace
 
@@ -49,20 +59,21 @@ void InstallerTransfer::Run(InstallerChoice choice) {
   {
     InstallerWire wire = LoadInstallerWire(name);
     const std::size_t lineCount = wire.LineCount();
+    // A line that the last transfer left cut off at a time-out is still open on the device; this
+    // transfer's first line would be appended to it and lost. Ending it makes it a line of its
+    // own, which the device replaces when that line number comes again.
+    if (port_.WriteCutShort()) {
+      WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
+      Pause(delay);
+    }
     InstallerWire::Cursor lines = wire.Lines();
     std::string_view line;
     for (std::size_t number = 1; lines.Next(line); ++number) {
       host_.ShowProgress(number, lineCount);
-      // The port gives up a write at its time-out and reports only the shorter count; a line cut
-      // short would leave a damaged program on the device under a "Done.".
-      const int sent = port_.WriteBytes(line);
-      if (sent < 0 || static_cast<std::size_t>(sent) != line.size())
-        throw EShortWrite(number, lineCount, sent < 0 ? 0 : static_cast<std::size_t>(sent), line.size());
+      WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
       Pause(delay);
     }
-    const int sent = port_.WriteBytes(kEndOfFile);
-    if (sent != static_cast<int>(kEndOfFile.size()))
-      throw EShortWrite(0, lineCount, sent < 0 ? 0 : static_cast<std::size_t>(sent), kEndOfFile.size());
+    WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
   }  // the line list goes here, on every path
 
   port_.Close();

@@ -13,7 +13,8 @@ class InstallerTransfer {
   // Throws the error of the step that failed: EComPort from the port, EInstallerFile when the
   // file cannot be read, EInstallerText when its text cannot be sent as it stands (nothing has
   // been sent then), EShortWrite when a write ended at its time-out with bytes unsent. Config is
-  // restored on every path; after a failure the port stays as the failing step left it.
+  // restored on every path; after a failure the port stays as the failing step left it. When the
+  // last write on the open port was cut short, CR LF goes out before the first line.
   // A call while a transfer is running (from nested event processing) does nothing.
   void Run(InstallerChoice choice);
   bool Running() const { return running_; }

@@ -1,5 +1,7 @@
 #include "transfer/installer_wire.h"
 
+#include <new>
+
 #include "transfer/code_page.h"
 #include "transfer/installer_file.h"
 #include "transfer/installer_text.h"
@@ -89,6 +91,11 @@ InstallerWire BuildInstallerWire(std::string_view content, const std::string& pa
 }
 
 InstallerWire LoadInstallerWire(const std::string& name) {
-  const std::string content = ReadInstallerFile(name);
-  return BuildInstallerWire(content, FullPath(name));
+  try {
+    const std::string content = ReadInstallerFile(name);
+    return BuildInstallerWire(content, FullPath(name));
+  } catch (const std::bad_alloc&) {
+    // The library's own word for it would tell the user neither what failed nor on which file.
+    throw EInstallerFile(FullPath(name), EInstallerFile::Kind::OutOfMemory);
+  }
 }

@@ -46,5 +46,6 @@ class InstallerWire {
 // Throws EInstallerText.
 InstallerWire BuildInstallerWire(std::string_view content, const std::string& path);
 
-// Reads the named installer file and builds its wire. Throws EInstallerFile or EInstallerText.
+// Reads the named installer file and builds its wire. Throws EInstallerFile (also when memory
+// runs out on the way) or EInstallerText.
 InstallerWire LoadInstallerWire(const std::string& name);

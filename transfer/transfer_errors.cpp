@@ -2,12 +2,28 @@
 
 #include <cstdio>
 
+#include "transfer/installer_file.h"
 #include "transfer/system_error_text.h"
 
 namespace {
 
+std::string FileMessageWith(const std::string& path, const std::string& reason) {
+  return "ファイル " + path + " は開けません。 " + reason + " ";
+}
+
 std::string FileMessage(const std::string& path, int systemCode) {
-  return "ファイル " + path + " は開けません。 " + TrimSystemText(SystemErrorText(systemCode)) + " ";
+  return FileMessageWith(path, TrimSystemText(SystemErrorText(systemCode)));
+}
+
+std::string FileReason(EInstallerFile::Kind kind) {
+  switch (kind) {
+    case EInstallerFile::Kind::NotRegularFile: return "Not a regular file";
+    case EInstallerFile::Kind::TooLarge:
+      return "Larger than " + std::to_string(kInstallerSizeLimit >> 20) + " MiB, too large for an installer";
+    case EInstallerFile::Kind::OutOfMemory: return "Not enough memory to load it";
+    case EInstallerFile::Kind::System: break;
+  }
+  return "Cannot be read";
 }
 
 std::string TextMessage(EInstallerText::Kind kind, const std::string& path, std::size_t line,
@@ -20,11 +36,14 @@ std::string TextMessage(EInstallerText::Kind kind, const std::string& path, std:
          ", which the 8-bit code page cannot carry; nothing was sent";
 }
 
-std::string ShortWriteMessage(std::size_t line, std::size_t lineCount, std::size_t sent,
-                              std::size_t total) {
-  const std::string what = line == 0 ? std::string("the end-of-file byte")
-                                     : "line " + std::to_string(line) + " of " +
-                                           std::to_string(lineCount);
+std::string ShortWriteMessage(EShortWrite::Part part, std::size_t line, std::size_t lineCount,
+                              std::size_t sent, std::size_t total) {
+  std::string what;
+  switch (part) {
+    case EShortWrite::Part::Line: what = "line " + std::to_string(line) + " of " + std::to_string(lineCount); break;
+    case EShortWrite::Part::EndOfFile: what = "the end-of-file byte"; break;
+    case EShortWrite::Part::LineEnd: what = "the line end that closes the line cut off last time"; break;
+  }
   return "The write of " + what + " timed out: only " + std::to_string(sent) + " of its " +
          std::to_string(total) + " bytes went out, so the device holds an incomplete program";
 }
@@ -41,14 +60,22 @@ std::string TrimSystemText(std::string text) {
 EInstallerFile::EInstallerFile(std::string fullPath, int systemCode)
     : std::runtime_error(FileMessage(fullPath, systemCode)),
       path_(std::move(fullPath)),
-      systemCode_(systemCode) {}
+      systemCode_(systemCode),
+      kind_(Kind::System) {}
+
+EInstallerFile::EInstallerFile(std::string fullPath, Kind kind)
+    : std::runtime_error(FileMessageWith(fullPath, FileReason(kind))),
+      path_(std::move(fullPath)),
+      systemCode_(0),
+      kind_(kind) {}
 
 EInstallerText::EInstallerText(Kind kind, const std::string& path, std::size_t line, char16_t unit)
     : std::runtime_error(TextMessage(kind, path, line, unit)), kind_(kind), line_(line) {}
 
-EShortWrite::EShortWrite(std::size_t line, std::size_t lineCount, std::size_t sent,
+EShortWrite::EShortWrite(Part part, std::size_t line, std::size_t lineCount, std::size_t sent,
                          std::size_t total)
-    : std::runtime_error(ShortWriteMessage(line, lineCount, sent, total)),
+    : std::runtime_error(ShortWriteMessage(part, line, lineCount, sent, total)),
+      part_(part),
       line_(line),
       sent_(sent),
       total_(total) {}

@@ -6,18 +6,26 @@
 #include <stdexcept>
 #include <string>
 
-// The installer file cannot be opened or read (missing, no permission, a directory, ...).
-// Message: "ファイル <full path> は開けません。 <system text> "; the trailing blank keeps the
-// error box from adding a full stop.
+// The installer file cannot be opened or read (missing, no permission, a directory, ...), or it
+// cannot be an installer (a pipe, a device, far too large), or there is not enough memory to
+// load it. Message: "ファイル <full path> は開けません。 <reason> ", the reason being the
+// system's text for its code or one of our own; the trailing blank keeps the error box from
+// adding a full stop.
 class EInstallerFile : public std::runtime_error {
  public:
+  enum class Kind { System, NotRegularFile, TooLarge, OutOfMemory };
+  // Kind::System, with the system's error code.
   EInstallerFile(std::string fullPath, int systemCode);
+  // One of our own reasons; SystemCode() is then 0.
+  EInstallerFile(std::string fullPath, Kind kind);
   const std::string& Path() const { return path_; }
   int SystemCode() const { return systemCode_; }
+  Kind What() const { return kind_; }
 
  private:
   std::string path_;
   int systemCode_;
+  Kind kind_;
 };
 
 // The installer's text cannot be sent as it stands: the file claims UTF-8 by its mark but is not
@@ -40,13 +48,18 @@ class EInstallerText : public std::runtime_error {
 // for instance with XOFF). The port is left open, as after any failed write.
 class EShortWrite : public std::runtime_error {
  public:
-  // line: 1-based number of the line being written; 0 for the closing end-of-file byte.
-  EShortWrite(std::size_t line, std::size_t lineCount, std::size_t sent, std::size_t total);
+  // What was being written: a line of the file, the closing end-of-file byte, or the line end
+  // that first closes a line the previous transfer left cut off on the device.
+  enum class Part { Line, EndOfFile, LineEnd };
+  // line: 1-based number of the line being written, for Part::Line; 0 otherwise.
+  EShortWrite(Part part, std::size_t line, std::size_t lineCount, std::size_t sent, std::size_t total);
+  Part What() const { return part_; }
   std::size_t Line() const { return line_; }
   std::size_t Sent() const { return sent_; }
   std::size_t Total() const { return total_; }
 
  private:
+  Part part_;
   std::size_t line_;
   std::size_t sent_;
   std::size_t total_;

@@ -2,19 +2,10 @@
 // in /dev through which virtual null-modems (pseudo-terminal pairs) make themselves known.
 #include "serial/posix/port_list_posix.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <fstream>
 #include <system_error>
-
-#ifdef __linux__
-#include <linux/serial.h>
-#include <sys/ioctl.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -38,12 +29,21 @@ std::string DeviceNodeName(const fs::path& ttyEntry) {
   return ttyEntry.filename().string();
 }
 
+// The legacy ttyS ports are all registered whether or not a UART answers at their address; the
+// serial core tells which have one by the port's "type" attribute (0 is PORT_UNKNOWN). Asking the
+// driver instead would mean opening the port, which raises DTR and RTS and can reset whatever is
+// attached. A missing or unreadable attribute counts as no UART.
+bool SysfsShowsUart(const fs::path& ttyEntry) {
+  std::ifstream typeFile(ttyEntry / "type");
+  long type = 0;
+  if (!(typeFile >> type)) return false;
+  return type != 0;
+}
+
 // A tty of /sys/class/tty is a serial device when hardware stands behind it (a "device" entry;
 // virtual consoles, pseudo-terminals and the like have none), or when it is a Bluetooth serial
-// link, whose entry may lack one. The legacy ttyS ports are all registered whether or not a UART
-// answers at their address, so each is asked.
-void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot, const UartProbe& probe,
-                           std::vector<std::string>& ports) {
+// link, whose entry may lack one.
+void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot, std::vector<std::string>& ports) {
   std::error_code ec;
   fs::directory_iterator it(sysRoot / "class" / "tty", ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -54,7 +54,7 @@ void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot, con
     if (!hasHardware && !StartsWith(name, "rfcomm")) continue;
     const fs::path node = devRoot / DeviceNodeName(entry);
     if (!fs::exists(node, statEc)) continue;
-    if (StartsWith(name, "ttyS") && !probe(node)) continue;
+    if (StartsWith(name, "ttyS") && !SysfsShowsUart(entry)) continue;
     ports.push_back(node.string());
   }
 }
@@ -90,30 +90,13 @@ bool PortNameLess(const std::string& a, const std::string& b) {
                                       [](char x, char y) { return FoldCase(x) < FoldCase(y); });
 }
 
-bool HasUart(const fs::path& device) {
-#ifdef __linux__
-  const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  // Held exclusively by a program, this very one included while its port is open: a port
-  // that is in use is a port, and must not drop out of the list (and so out of the selection).
-  if (fd < 0) return errno == EBUSY;
-  serial_struct info{};
-  const bool answered = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
-  ::close(fd);
-  return answered && info.type != PORT_UNKNOWN;
-#else
-  (void)device;
-  return true;
-#endif
-}
-
-std::vector<std::string> ListSerialPorts(const fs::path& sysRoot, const fs::path& devRoot,
-                                         const UartProbe& probe) {
+std::vector<std::string> ListSerialPorts(const fs::path& sysRoot, const fs::path& devRoot) {
   std::vector<std::string> ports;
-  AddSysfsSerialDevices(sysRoot, devRoot, probe, ports);
+  AddSysfsSerialDevices(sysRoot, devRoot, ports);
   AddPseudoTerminalLinks(devRoot, ports);
   // Stable: names equal but for letter case keep the order in which they were found.
   std::stable_sort(ports.begin(), ports.end(), PortNameLess);
   return ports;
 }
 
-std::vector<std::string> ListSerialPorts() { return ListSerialPorts("/sys", "/dev", HasUart); }
+std::vector<std::string> ListSerialPorts() { return ListSerialPorts("/sys", "/dev"); }

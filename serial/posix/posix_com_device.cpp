@@ -45,6 +45,13 @@ bool SpeedClose(std::uint32_t wanted, std::uint32_t actual) {
 // Ioctls on the modem lines fail like this on devices without any (pseudo-terminals).
 bool NoModemLines(int error) { return error == ENOTTY || error == EINVAL; }
 
+// A tty that has hung up, or whose hardware has been unplugged, fails every call like this.
+bool GoneError(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
+
+DeviceStatus FailedWith(int error) {
+  return GoneError(error) ? DeviceStatus::Gone(error) : DeviceStatus::Failed(error);
+}
+
 class PosixComDevice final : public ComDevice {
  public:
   static std::unique_ptr<ComDevice> Open(const std::string& path, int& systemCode);
@@ -69,6 +76,9 @@ class PosixComDevice final : public ComDevice {
   int WriteSome();  // 0 or errno; EAGAIN is not an error
   int OutputQueued() const;
   bool Aborted() const { return purges_.load() != purgesAtStart_; }
+  // Before a wait's end on a stop: an empty output queue reported before the stop, as events
+  // to return once; nothing (Stopped) after that.
+  WaitOutcome LastEventsBeforeStop(TComEvents& reported);
   // Milliseconds until the write's deadline: -1 without one, 0 once it has passed.
   int RemainingMs() const;
   // Gives up what has not left the driver yet; returns how many bytes were dropped there.
@@ -79,6 +89,7 @@ class PosixComDevice final : public ComDevice {
   TComEvents InputEvents() const;
 
   const int fd_;
+  bool exclusive_ = false;  // we set the tty's exclusive mode, so we clear it again
   WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
   WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
   WakeSignal abort_;    // raised by Purge to cut a pending write short
@@ -120,6 +131,16 @@ std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& sy
     ::close(fd);
     return nullptr;
   }
+#ifdef TIOCGEXCL
+  // A program that does not lock the tty may still hold it in exclusive mode, which does not
+  // keep root out either: the port is in use all the same, and its mode stays as it is.
+  int exclusive = 0;
+  if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+    systemCode = EWOULDBLOCK;
+    ::close(fd);
+    return nullptr;
+  }
+#endif
   std::unique_ptr<PosixComDevice> device(new PosixComDevice(fd));
   if (const int error = device->SetUp(); error != 0) {
     systemCode = error;
@@ -130,6 +151,7 @@ std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& sy
 
 int PosixComDevice::SetUp() {
   if (ioctl(fd_, TIOCEXCL) != 0) return errno;
+  exclusive_ = true;
   if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid()) return EMFILE;
 #ifdef VESKA_SERIAL_USE_EPOLL
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
@@ -157,7 +179,7 @@ PosixComDevice::~PosixComDevice() {
   if (epoll_ >= 0) ::close(epoll_);
 #endif
   // The exclusive mode stays with the tty, not with our descriptor: clear it for the next one.
-  ioctl(fd_, TIOCNXCL);
+  if (exclusive_) ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // also releases the flock
 }
 
@@ -218,6 +240,17 @@ DeviceStatus PosixComDevice::SetEventMask(TComEvents events) {
 
 void PosixComDevice::CancelWait() { cancel_.Raise(); }
 
+// The stop may come right after a write whose bytes have all left, before this thread has seen
+// that: the empty output queue still counts, or the transmission lamp would stay lit.
+WaitOutcome PosixComDevice::LastEventsBeforeStop(TComEvents& reported) {
+  TComEvents found;
+  if (txEmpty_.Clear()) found += evTxEmpty;
+  found = found & TComEvents::FromBits(eventMask_.load());
+  if (found.Empty()) return WaitOutcome::Stopped;
+  reported = found;
+  return WaitOutcome::Events;
+}
+
 TComEvents PosixComDevice::InputEvents() const {
   TComEvents events{evRxChar};
   int queued = 0;
@@ -248,9 +281,9 @@ WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
         if (ready[i].events & EPOLLIN) input = true;
       }
     }
-    if (stop) return WaitOutcome::Stopped;
+    if (stop) return LastEventsBeforeStop(reported);
     // A device that hung up stays readable for ever: waiting on would spin.
-    if (hungUp) return WaitOutcome::Failed;
+    if (hungUp) return WaitOutcome::Gone;
     TComEvents found;
     if (txEmpty && txEmpty_.Clear()) found += evTxEmpty;
     if (input) found = found | InputEvents();
@@ -277,8 +310,9 @@ WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
       if (errno == EINTR) continue;
       return WaitOutcome::Failed;
     }
-    if (fds[0].revents) return WaitOutcome::Stopped;
-    if (fds[2].revents & (POLLHUP | POLLERR | POLLNVAL)) return WaitOutcome::Failed;
+    if (fds[0].revents) return LastEventsBeforeStop(reported);
+    if (fds[2].revents & (POLLHUP | POLLERR)) return WaitOutcome::Gone;
+    if (fds[2].revents & POLLNVAL) return WaitOutcome::Failed;
     TComEvents found;
     if (fds[1].revents && txEmpty_.Clear()) found += evTxEmpty;
     if (fds[2].revents & POLLIN) {
@@ -339,7 +373,7 @@ DeviceStatus PosixComDevice::StartWrite(const std::uint8_t* data, std::size_t si
   hasDeadline_ = limit != 0 && limit <= kLongestWriteTimeoutMs;
   deadline_ = Clock::now() + std::chrono::milliseconds(hasDeadline_ ? limit : 0);
   writePending_ = true;
-  if (const int error = WriteSome(); error != 0) return EndWrite(DeviceStatus::Failed(error));
+  if (const int error = WriteSome(); error != 0) return EndWrite(FailedWith(error));
   return DeviceStatus::Ok();
 }
 
@@ -366,7 +400,7 @@ DeviceStatus PosixComDevice::FinishWrite(std::size_t& written) {
     const int n = poll(fds, 2, waitMs);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return EndWrite(DeviceStatus::Failed(errno));
+      return EndWrite(FailedWith(errno));
     }
     if (n == 0) continue;  // the deadline is looked at again above
     if (fds[1].revents) {
@@ -376,12 +410,13 @@ DeviceStatus PosixComDevice::FinishWrite(std::size_t& written) {
     }
     if (fds[0].revents & POLLOUT) {
       const std::size_t before = sent_;
-      if (const int error = WriteSome(); error != 0) return EndWrite(DeviceStatus::Failed(error));
+      if (const int error = WriteSome(); error != 0) return EndWrite(FailedWith(error));
       // Writable yet nothing taken: look again shortly rather than spin.
       if (sent_ == before) poll(nullptr, 0, 1);
       continue;
     }
-    if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return EndWrite(DeviceStatus::Failed(EIO));
+    if (fds[0].revents & (POLLHUP | POLLERR)) return EndWrite(DeviceStatus::Gone(EIO));
+    if (fds[0].revents & POLLNVAL) return EndWrite(DeviceStatus::Failed(EBADF));
   }
 
   // Wait for the bytes to leave the driver's queue for the line.
@@ -417,7 +452,7 @@ DeviceStatus PosixComDevice::Purge() {
   if (OutputQueued() > 0 && tcflush(fd_, TCOFLUSH) != 0) error = errno;
   // A tty that hung up has no queues left to discard; refusing here would make the port
   // impossible to close.
-  if (error == EIO) error = 0;
+  if (GoneError(error)) error = 0;
   return error ? DeviceStatus::Failed(error) : DeviceStatus::Ok();
 }
 
@@ -426,7 +461,7 @@ DeviceStatus PosixComDevice::GetModemStatus(ModemLines& lines) {
   int bits = 0;
   if (ioctl(fd_, TIOCMGET, &bits) != 0) {
     if (NoModemLines(errno)) return DeviceStatus::Ok();
-    return DeviceStatus::Failed(errno);
+    return FailedWith(errno);
   }
   lines.cts = (bits & TIOCM_CTS) != 0;
   lines.dsr = (bits & TIOCM_DSR) != 0;

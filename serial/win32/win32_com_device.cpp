@@ -33,6 +33,29 @@ class UniqueHandle {
 DeviceStatus LastError() { return DeviceStatus::Failed(static_cast<int>(GetLastError())); }
 DeviceStatus StatusOf(BOOL ok) { return ok ? DeviceStatus::Ok() : LastError(); }
 
+// What calls on an open port give once its device has been unplugged (USB adapters, docks,
+// Bluetooth links), depending on the driver.
+bool GoneError(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_COMMAND:
+    case ERROR_GEN_FAILURE:
+    case ERROR_DEV_NOT_EXIST:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_DEVICE_REMOVED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+DeviceStatus FailedWith(DWORD error) {
+  const int code = static_cast<int>(error);
+  return GoneError(error) ? DeviceStatus::Gone(code) : DeviceStatus::Failed(code);
+}
+DeviceStatus LastFailure() { return FailedWith(GetLastError()); }
+
 // Port names arrive as UTF-8; the device path is "\\.\" followed by the name.
 bool DevicePath(const std::string& port, std::wstring& path) {
   std::wstring name;
@@ -119,29 +142,21 @@ class Win32ComDevice final : public ComDevice {
     return StatusOf(SetCommMask(port_.get(), WindowsEventMask(events)));
   }
 
+  // Once stopped, the wait looks once more, without waiting, for an empty output queue that the
+  // system reported before the stop (after the last write, above all), so that Close handles it
+  // before the device goes; every later wait returns Stopped.
   WaitOutcome WaitEvents(TComEvents& reported) override {
     reported = TComEvents{};
-    if (WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0) return WaitOutcome::Stopped;
-    ResetEvent(waitDone_.get());
-    std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
-    waitOverlapped_.hEvent = waitDone_.get();
-    waitMask_ = 0;
-    if (!WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) {
-      if (GetLastError() != ERROR_IO_PENDING) return WaitOutcome::Failed;
-      HANDLE both[2] = {stop_.get(), waitDone_.get()};
-      const DWORD which = WaitForMultipleObjects(2, both, FALSE, INFINITE);
-      if (which != WAIT_OBJECT_0 + 1) {
-        // Stopped (or the wait itself broke): the pending wait must end before its record is reused.
-        CancelIoEx(port_.get(), &waitOverlapped_);
-        DWORD ignored = 0;
-        GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE);
-        return which == WAIT_OBJECT_0 ? WaitOutcome::Stopped : WaitOutcome::Failed;
-      }
-      DWORD ignored = 0;
-      if (!GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) {
-        return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0 ? WaitOutcome::Stopped : WaitOutcome::Failed;
-      }
+    const bool stopped = Stopped();
+    if (stopped && lookedBeforeStop_) return WaitOutcome::Stopped;
+    DWORD failure = ERROR_SUCCESS;
+    const WaitEnd end = WaitOnce(stopped, failure);
+    if (stopped || Stopped()) {
+      lookedBeforeStop_ = true;
+      if (end == WaitEnd::Reported) reported = EventsFromWindowsMask(waitMask_) & TComEvents{evTxEmpty};
+      return reported.Empty() ? WaitOutcome::Stopped : WaitOutcome::Events;
     }
+    if (end == WaitEnd::Failed) return GoneError(failure) ? WaitOutcome::Gone : WaitOutcome::Failed;
     reported = EventsFromWindowsMask(waitMask_);
     return WaitOutcome::Events;
   }
@@ -151,7 +166,7 @@ class Win32ComDevice final : public ComDevice {
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
     if (size > MAXDWORD) return DeviceStatus::Failed(ERROR_INVALID_PARAMETER);
     UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!done) return LastError();
+    if (!done) return LastFailure();
     // Each write has a record and a copy of its bytes of its own: a write started from inside
     // another's notification, or abandoned by a nested close, never shares or outlives them.
     auto write = std::make_unique<PendingWrite>(std::move(done), data, size);
@@ -165,7 +180,7 @@ class Win32ComDevice final : public ComDevice {
       if (error != ERROR_IO_PENDING) {
         std::lock_guard lock(writesMutex_);
         writes_.pop_back();
-        return DeviceStatus::Failed(static_cast<int>(error));
+        return FailedWith(error);
       }
     }
     return DeviceStatus::Ok();
@@ -192,11 +207,13 @@ class Win32ComDevice final : public ComDevice {
     // The system ends a write at its total time-out either way: success with fewer bytes, or
     // ERROR_TIMEOUT. Both are a short count; the unsent bytes are dropped.
     if (ok || error == ERROR_TIMEOUT) return DeviceStatus::Ok();
-    return DeviceStatus::Failed(static_cast<int>(error));
+    return FailedWith(error);
   }
 
   DeviceStatus Purge() override {
-    if (!PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT)) return LastError();
+    // A device that is gone has no queues left to discard; refusing here would make the port
+    // impossible to close.
+    if (!PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT) && !GoneError(GetLastError())) return LastError();
     // Not every implementation of the comm API ends pending overlapped writes at PURGE_TXABORT;
     // cancelling them by their records makes sure they end, aborted, without touching the event
     // wait.
@@ -206,7 +223,7 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus GetModemStatus(ModemLines& lines) override {
     DWORD status = 0;
-    if (!GetCommModemStatus(port_.get(), &status)) return LastError();
+    if (!GetCommModemStatus(port_.get(), &status)) return LastFailure();
     lines.cts = (status & MS_CTS_ON) != 0;
     lines.dsr = (status & MS_DSR_ON) != 0;
     lines.ring = (status & MS_RING_ON) != 0;
@@ -217,10 +234,41 @@ class Win32ComDevice final : public ComDevice {
   DeviceStatus ClearErrors() override {
     DWORD errors = 0;
     COMSTAT stat;
-    return StatusOf(ClearCommError(port_.get(), &errors, &stat));
+    return ClearCommError(port_.get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
   }
 
  private:
+  bool Stopped() const { return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0; }
+
+  enum class WaitEnd { Reported, Stopped, Failed };
+  // One WaitCommEvent, until the system reports events (then in waitMask_) or the stop comes; at
+  // once when dontWait. failure receives the system's code of a failed wait.
+  WaitEnd WaitOnce(bool dontWait, DWORD& failure) {
+    ResetEvent(waitDone_.get());
+    std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
+    waitOverlapped_.hEvent = waitDone_.get();
+    waitMask_ = 0;
+    if (WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
+    failure = GetLastError();
+    if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
+    // The completion first: of a report and a stop that are both there, the report came first.
+    HANDLE both[2] = {waitDone_.get(), stop_.get()};
+    const DWORD which = dontWait ? WAIT_OBJECT_0 + 1 : WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (which == WAIT_FAILED) failure = GetLastError();
+    DWORD ignored = 0;
+    if (which == WAIT_OBJECT_0) {
+      if (GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
+      failure = GetLastError();
+      return WaitEnd::Failed;
+    }
+    // The pending wait must end before its record is reused; it may have completed meanwhile,
+    // with events reported before the stop.
+    CancelIoEx(port_.get(), &waitOverlapped_);
+    const bool completed = GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
+    if (which != WAIT_OBJECT_0 + 1) return WaitEnd::Failed;
+    return completed ? WaitEnd::Reported : WaitEnd::Stopped;
+  }
+
   // Any thread: the watcher purges as it ends.
   void AbortWrites() {
     std::lock_guard lock(writesMutex_);
@@ -232,8 +280,10 @@ class Win32ComDevice final : public ComDevice {
   UniqueHandle stop_;
   UniqueHandle port_;
 
+  // Watcher thread only.
   OVERLAPPED waitOverlapped_{};
   DWORD waitMask_ = 0;
+  bool lookedBeforeStop_ = false;
 
   // Started and finished on the writing thread; cancelled by Purge, which the watcher may call.
   std::mutex writesMutex_;

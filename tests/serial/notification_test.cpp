@@ -90,6 +90,21 @@ TEST_F(NotificationTest, CloseHandlesWhatTheWatcherHandedOverBeforeTheStop) {
   EXPECT_FALSE(port.Connected());
 }
 
+// Close right after the last write, before the watcher has had a chance to look: the empty
+// output queue was reported before the stop, so Close handles it and the transmission lamp goes
+// out. Repeated, as it used to be lost nearly every time.
+TEST_F(NotificationTest, WriteImmediatelyFollowedByCloseStillTurnsTransmissionOff) {
+  LoggingIndicator a("a", log);  // handles nothing itself: only Close does
+  port.BindIndicator(a);
+  for (int run = 0; run < 30; ++run) {
+    log.clear();
+    port.Open();
+    ASSERT_EQ(port.WriteStr(u"\x1A"), 1);
+    port.Close();
+    ASSERT_EQ(log, (Log{"a conn on", "a tx on", "a tx off", "a conn off"})) << "run " << run;
+  }
+}
+
 TEST_F(NotificationTest, CloseEnteredFromAReactionDuringCloseClosesOnce) {
   LoggingIndicator a("a", log);
   // Like a lamp whose nested event processing runs a command that closes the port.

@@ -1,6 +1,10 @@
 // Opening and closing the port object, every failure row of Open and Close, and what survives.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -9,9 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "device_name.h"
+#include "forwarding_device.h"
 #include "port_test_support.h"
 #include "pty_pair.h"
 #include "serial/com_port.h"
+#include "termios_probe.h"
 
 using namespace std::chrono_literals;
 
@@ -116,6 +123,34 @@ TEST_F(OpenCloseTest, PortInUseRaisesError1) {
   EXPECT_EQ(other.WriteStr(u"mine"), 4);
   EXPECT_EQ(pty.WaitForBytes(4, 2s), "mine");
   other.Close();
+  port.Open();
+  EXPECT_TRUE(port.Connected());
+}
+
+// Another program holds the tty in exclusive mode without locking it. Root is not kept out by
+// that mode, so the port checks for it: the port is in use, and the holder keeps its mode.
+TEST_F(OpenCloseTest, ExclusiveHolderKeepsThePortAndItsMode) {
+  const int holder = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
+  try {
+    port.Open();
+    ADD_FAILURE() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 1);
+    // Root passes the mode and finds it set; anyone else is refused by the kernel itself.
+    EXPECT_EQ(e.WinCode(), geteuid() == 0 ? EWOULDBLOCK : EBUSY);
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_TRUE(log.empty());
+  const ProbedExclusive mode = ProbeExclusive(holder);
+  EXPECT_TRUE(mode.ok);
+  EXPECT_TRUE(mode.exclusive);
+  // Nothing was written into the holder's line.
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(pty.Received(), "");
+  ASSERT_EQ(ioctl(holder, TIOCNXCL), 0);
+  ::close(holder);
   port.Open();
   EXPECT_TRUE(port.Connected());
 }
@@ -240,6 +275,87 @@ TEST_F(OpenCloseTest, DeviceHangingUpWhileIdleStillCloses) {
   port.Close();
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(log, (Log{"lamp conn on", "lamp conn off"}));
+}
+
+// The watcher sees the device hang up while the port is idle: the port closes itself when the
+// user-interface thread next handles events, and the name opens the new device behind it.
+TEST_F(OpenCloseTest, HangUpWhileIdleClosesThePortAndTheNameOpensTheNextDevice) {
+  DeviceName name;
+  name.PointTo(pty.SlavePath());
+  port.SetPort(name.Path());
+  port.Open();
+  pty.HangUp();
+  EXPECT_TRUE(ui.PumpUntil([&] { return !port.Connected(); }, 2s));
+  EXPECT_EQ(log, (Log{"lamp conn on", "lamp conn off"}));
+
+  PtyPair next;
+  next.StartRecording();
+  name.PointTo(next.SlavePath());
+  port.Open();
+  EXPECT_EQ(port.WriteStr(u"back"), 4);
+  EXPECT_EQ(next.WaitForBytes(4, 2s), "back");
+  port.Close();
+  EXPECT_EQ(log.back(), "lamp conn off");
+}
+
+// The real device, except that the far end hangs up just before the modem status is asked for
+// at the end of Open: the query fails as on a device unplugged at that moment.
+class HangUpBeforeModemStatusLayer : public ComDeviceLayer {
+ public:
+  explicit HangUpBeforeModemStatusLayer(PtyPair& pty) : pty_(pty) {}
+  std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
+    std::unique_ptr<ComDevice> real = PlatformDeviceLayer().Open(port, systemCode);
+    if (!real) return nullptr;
+    return std::make_unique<Device>(std::move(real), pty_);
+  }
+
+ private:
+  class Device : public ForwardingDevice {
+   public:
+    Device(std::unique_ptr<ComDevice> real, PtyPair& pty) : ForwardingDevice(std::move(real)), pty_(pty) {}
+    DeviceStatus GetModemStatus(ModemLines& lines) override {
+      pty_.HangUp();
+      return Real().GetModemStatus(lines);
+    }
+
+   private:
+    PtyPair& pty_;
+  };
+  PtyPair& pty_;
+};
+
+TEST(DeviceGoneAtOpen, ModemStatusOfAGoneDeviceRaisesError11AndClosesThePort) {
+  PtyPair pty;
+  HangUpBeforeModemStatusLayer layer(pty);
+  TComPort port(layer);
+  Log log;
+  LoggingIndicator lamp("lamp", log, &port);
+  port.BindIndicator(lamp);
+  port.SetPort(pty.SlavePath());
+  try {
+    port.Open();
+    ADD_FAILURE() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 11);
+    EXPECT_EQ(e.WinCode(), EIO);
+  }
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(log, (Log{"lamp conn on", "lamp conn off"}));
+}
+
+// A status query while handling a line error finds the device gone (as a removed device answers
+// on Windows): no error to raise there, but the port closes.
+TEST_F(OpenCloseTest, LineErrorStatusQueryOnAGoneDeviceClosesThePort) {
+  port.Open();
+  layer.SetFault(DeviceOp::ClearErrors, EIO, true);
+  layer.InjectEvents(TComEvents{evError});
+  pty.SendFromDevice("?");
+  EXPECT_TRUE(ui.PumpUntil([&] { return !port.Connected(); }, 2s));
+  EXPECT_EQ(layer.Count(DeviceOp::ClearErrors), 1);
+  EXPECT_EQ(log, (Log{"lamp conn on", "lamp conn off"}));
+  layer.ClearFault(DeviceOp::ClearErrors);
+  port.Open();
+  EXPECT_TRUE(port.Connected());
 }
 
 TEST_F(OpenCloseTest, ReopenAfterCloseWorksManyTimes) {

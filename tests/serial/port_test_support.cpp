@@ -88,8 +88,7 @@ class CountingDevice : public ComDevice {
  private:
   template <class F>
   DeviceStatus Pass(DeviceOp op, F&& call) {
-    int code = 0;
-    if (!layer_.Call(op, code)) return DeviceStatus::Failed(code);
+    if (DeviceStatus injected = layer_.Call(op); !injected) return injected;
     return call();
   }
   std::unique_ptr<ComDevice> real_;
@@ -99,20 +98,20 @@ class CountingDevice : public ComDevice {
 }  // namespace
 
 std::unique_ptr<ComDevice> CountingDeviceLayer::Open(const std::string& port, int& systemCode) {
-  if (!Call(DeviceOp::Open, systemCode)) return nullptr;
+  if (DeviceStatus injected = Call(DeviceOp::Open); !injected) {
+    systemCode = injected.systemCode;
+    return nullptr;
+  }
   std::unique_ptr<ComDevice> real = PlatformDeviceLayer().Open(port, systemCode);
   if (!real) return nullptr;
   return std::make_unique<CountingDevice>(std::move(real), *this);
 }
 
-bool CountingDeviceLayer::Call(DeviceOp op, int& systemCode) {
+DeviceStatus CountingDeviceLayer::Call(DeviceOp op) {
   std::lock_guard lock(mutex_);
   ++counts_[op];
-  if (auto it = faults_.find(op); it != faults_.end()) {
-    systemCode = it->second;
-    return false;
-  }
-  return true;
+  if (auto it = faults_.find(op); it != faults_.end()) return it->second;
+  return DeviceStatus::Ok();
 }
 
 int CountingDeviceLayer::Count(DeviceOp op) const {
@@ -126,9 +125,9 @@ void CountingDeviceLayer::ResetCounts() {
   counts_.clear();
 }
 
-void CountingDeviceLayer::SetFault(DeviceOp op, int systemCode) {
+void CountingDeviceLayer::SetFault(DeviceOp op, int systemCode, bool gone) {
   std::lock_guard lock(mutex_);
-  faults_[op] = systemCode;
+  faults_[op] = gone ? DeviceStatus::Gone(systemCode) : DeviceStatus::Failed(systemCode);
 }
 
 void CountingDeviceLayer::ClearFault(DeviceOp op) {

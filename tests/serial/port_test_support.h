@@ -60,14 +60,15 @@ enum class DeviceOp {
 };
 
 // Wraps the platform's device layer: every call reaches the real device, is counted, and fails
-// instead with the given system code while a fault is set for its operation.
+// instead with the given system code while a fault is set for its operation; a fault set as gone
+// also says that the device is gone, as a layer does for a removed device.
 class CountingDeviceLayer : public ComDeviceLayer {
  public:
   std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override;
 
   int Count(DeviceOp op) const;
   void ResetCounts();
-  void SetFault(DeviceOp op, int systemCode);
+  void SetFault(DeviceOp op, int systemCode, bool gone = false);
   void ClearFault(DeviceOp op);
   // Events a pseudo-terminal cannot raise (a line error, say): added to the next set the real
   // device reports.
@@ -78,14 +79,15 @@ class CountingDeviceLayer : public ComDeviceLayer {
   CommTimeouts LastTimeouts() const;
 
   // Used by the wrapped devices.
-  bool Call(DeviceOp op, int& systemCode);
+  // Counts the call; returns the injected failure, or Ok when the real device is to be called.
+  DeviceStatus Call(DeviceOp op);
   void Record(const LineState& s);
   void Record(const CommTimeouts& t);
 
  private:
   mutable std::mutex mutex_;
   std::map<DeviceOp, int> counts_;
-  std::map<DeviceOp, int> faults_;
+  std::map<DeviceOp, DeviceStatus> faults_;
   TComEvents injected_;
   LineState lastLineState_{};
   CommTimeouts lastTimeouts_{};

@@ -1,5 +1,5 @@
 // WriteStr against a pseudo-terminal: the bytes on the wire, the write time-out under XOFF,
-// a device hanging up mid-write.
+// a write cut short, a device hanging up mid-write.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -189,11 +189,12 @@ TEST_F(WriteTest, DeviceHangingUpMidWriteRaisesError2) {
   // Reported at the hang-up, not at the time-out.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
   device.join();
-  // The on notification came before the wait; no off follows a failed write.
-  EXPECT_EQ(log, (std::vector<std::string>{"lamp tx on"}));
-  EXPECT_TRUE(port.Connected());
-  port.Close();
+  // The on notification came before the wait; no off follows a failed write. The device is
+  // gone, so the port closed itself, telling the lamp.
+  EXPECT_EQ(log, (std::vector<std::string>{"lamp tx on", "lamp conn off"}));
   EXPECT_FALSE(port.Connected());
+  port.Close();
+  EXPECT_EQ(log.size(), 2u);
 }
 
 TEST_F(WriteTest, WriteOnHungUpDeviceFailsToStart) {
@@ -209,7 +210,45 @@ TEST_F(WriteTest, WriteOnHungUpDeviceFailsToStart) {
     EXPECT_EQ(e.Code(), 2);
     EXPECT_EQ(e.WinCode(), EIO);
   }
-  EXPECT_TRUE(log.empty());  // not started: nothing notified
+  // Not started: no transmission notification; the port closed itself on the dead device.
+  EXPECT_EQ(log, (std::vector<std::string>{"lamp conn off"}));
+  EXPECT_FALSE(port.Connected());
+}
+
+// Whether the far end holds the start of a write without its end: set by a write that sent only
+// part of its bytes, kept through a write that sent nothing, cleared by a whole write and by
+// every Close and Open.
+TEST(WriteCutShort, FollowsTheLastWriteThatSentAnythingOnThisOpening) {
+  PtyPair pty;  // not recording: the far end takes what fits in its buffer and then nothing
+  TComPort port;
+  port.SetPort(pty.SlavePath());
+  port.Timeouts().SetWriteTotalMultiplier(0);
+  port.Timeouts().SetWriteTotalConstant(300);
+  port.Open();
+  EXPECT_FALSE(port.WriteCutShort());
+  const std::u16string big(1 << 20, u'c');
+  const int sent = port.WriteStr(big);
+  ASSERT_GT(sent, 0);
+  ASSERT_LT(sent, static_cast<int>(big.size()));
+  EXPECT_TRUE(port.WriteCutShort());
+  // The far end's buffer is still full: this write sends nothing, and the cut-off start stays
+  // what the far end holds last.
+  EXPECT_EQ(port.WriteStr(u"\r\n"), 0);
+  EXPECT_TRUE(port.WriteCutShort());
+  // Once the far end reads, a whole write ends the cut-off one.
+  pty.StartRecording();
+  EXPECT_EQ(port.WriteStr(u"\r\n"), 2);
+  EXPECT_FALSE(port.WriteCutShort());
+  EXPECT_EQ(pty.WaitForBytes(static_cast<std::size_t>(sent) + 2, 5s).size(), static_cast<std::size_t>(sent) + 2);
+
+  pty.StopRecording();
+  ASSERT_LT(port.WriteStr(big), static_cast<int>(big.size()));
+  ASSERT_TRUE(port.WriteCutShort());
+  port.Close();
+  EXPECT_FALSE(port.WriteCutShort());
+  port.Open();
+  EXPECT_FALSE(port.WriteCutShort());
+  port.Close();
 }
 
 }  // namespace

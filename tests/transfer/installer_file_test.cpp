@@ -1,5 +1,6 @@
 // Reading the installer file, and the error when it cannot be read.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "temp_dir.h"
@@ -15,9 +17,50 @@
 #include "transfer/system_error_text.h"
 #include "transfer/transfer_errors.h"
 
+// The sanitizers' allocators end the program when memory runs out instead of throwing.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VESKA_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VESKA_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
 namespace {
 
 using namespace std::string_literals;
+
+// Runs what in a child process and returns what it wrote to its pipe; empty when the child
+// did not end normally.
+template <class F>
+std::string InChild(F&& what) {
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child < 0) return {};
+  if (child == 0) {
+    ::close(pipeFds[0]);
+    const std::string report = what();
+    (void)!::write(pipeFds[1], report.data(), report.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, n);
+  ::close(pipeFds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : std::string();
+}
+
+// The address space the process has mapped now, in bytes.
+std::uint64_t MappedBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::uint64_t pages = 0;
+  statm >> pages;
+  return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 struct TrimCase {
   const char* raw;
@@ -131,6 +174,40 @@ TEST_F(InstallerFileTest, UnreadableFileNamesItsFullPath) {
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "could not drop privileges";
   EXPECT_EQ(report, std::to_string(EACCES) + "|" + Expected(dir_.Path() / "VESKA.BAS", EACCES));
+}
+
+// The limit itself is still an installer's size; one byte more is refused (the transfer tests
+// show that).
+TEST_F(InstallerFileTest, AFileOfTheLimitsSizeIsRead) {
+  dir_.Write("VESKA.BAS", "");
+  ASSERT_EQ(::truncate("VESKA.BAS", static_cast<off_t>(kInstallerSizeLimit)), 0);
+  EXPECT_EQ(ReadInstallerFile("VESKA.BAS").size(), kInstallerSizeLimit);
+}
+
+// Memory that runs out while the file is loaded is told as a file error that says so, not as
+// the library's bare "std::bad_alloc".
+TEST_F(InstallerFileTest, RunningOutOfMemoryIsAFileErrorThatSaysSo) {
+#ifdef VESKA_SANITIZED_ALLOCATOR
+  GTEST_SKIP() << "the sanitizer's allocator aborts instead of throwing";
+#else
+  std::string program;
+  while (program.size() < (24u << 20)) program += "10 PRINT \"HELLO\"\r\n";
+  dir_.Write("VESKA.BAS", program);
+  const std::string report = InChild([] {
+    // Room for a little, not for the file.
+    const rlimit limit{MappedBytes() + (8u << 20), MappedBytes() + (8u << 20)};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("no limit");
+    try {
+      LoadInstallerWire("VESKA.BAS");
+      return std::string("loaded");
+    } catch (const EInstallerFile& e) {
+      return e.What() == EInstallerFile::Kind::OutOfMemory ? std::string(e.what()) : "other kind: " + std::string(e.what());
+    } catch (const std::exception& e) {
+      return "not a file error: " + std::string(e.what());
+    }
+  });
+  EXPECT_EQ(report, "ファイル " + (dir_.Path() / "VESKA.BAS").string() + " は開けません。 Not enough memory to load it ");
+#endif
 }
 
 TEST_F(InstallerFileTest, LoadKeepsTheFileBytesOfAnEightBitFile) {

@@ -24,21 +24,37 @@ class FileHandle {
   int fd_;
 };
 
+// Only a regular file of a sensible size can be an installer: a FIFO would block, a link to
+// /dev/zero never end, a huge sparse file exhaust memory or freeze the window.
+void CheckKind(const std::string& name, const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) throw EInstallerFile(FullPath(name), EISDIR);
+  if (!S_ISREG(info.st_mode)) throw EInstallerFile(FullPath(name), EInstallerFile::Kind::NotRegularFile);
+  if (static_cast<std::uint64_t>(info.st_size) > kInstallerSizeLimit)
+    throw EInstallerFile(FullPath(name), EInstallerFile::Kind::TooLarge);
+}
+
 }  // namespace
 
 std::string ReadInstallerFile(const std::string& name) {
+  // Judged before opening: opening a device node can block, or act on the device.
+  struct stat info {};
+  if (::stat(name.c_str(), &info) != 0) throw EInstallerFile(FullPath(name), errno);
+  CheckKind(name, info);
+
+  // Without blocking, should a FIFO have taken the file's place since; what was opened is
+  // judged again.
   int fd;
-  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) throw EInstallerFile(FullPath(name), errno);
   FileHandle file(fd);
+  if (::fstat(fd, &info) != 0) throw EInstallerFile(FullPath(name), errno);
+  CheckKind(name, info);
 
   std::string content;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    content.reserve(static_cast<std::size_t>(info.st_size));
-  // Read until the end even if the file grows meanwhile; the reservation above makes the usual
-  // case a single allocation. A directory opens but fails here (EISDIR).
+  if (info.st_size > 0) content.reserve(static_cast<std::size_t>(info.st_size));
+  // Read until the end even if the file grows meanwhile, up to the limit; the reservation above
+  // makes the usual case a single allocation.
   char chunk[65536];
   for (;;) {
     const ssize_t got = ::read(file.Get(), chunk, sizeof chunk);
@@ -47,6 +63,8 @@ std::string ReadInstallerFile(const std::string& name) {
       throw EInstallerFile(FullPath(name), errno);
     }
     if (got == 0) break;
+    if (content.size() + static_cast<std::size_t>(got) > kInstallerSizeLimit)
+      throw EInstallerFile(FullPath(name), EInstallerFile::Kind::TooLarge);
     content.append(chunk, static_cast<std::size_t>(got));
   }
   return content;

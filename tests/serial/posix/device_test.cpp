@@ -271,14 +271,39 @@ TEST_F(DeviceEvents, OnlyEventsInTheMaskAreReported) {
   EXPECT_EQ(wait2.get(), std::make_pair(WaitOutcome::Events, TComEvents{evRxChar}));
 }
 
-TEST_F(DeviceEvents, HangUpEndsTheWaitAsFailed) {
+TEST_F(DeviceEvents, HangUpEndsTheWaitAsGone) {
   auto wait = WaitAsync();
   EXPECT_EQ(wait.wait_for(100ms), std::future_status::timeout);
   pty.HangUp();
   ASSERT_EQ(wait.wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(wait.get().first, WaitOutcome::Failed);
+  EXPECT_EQ(wait.get().first, WaitOutcome::Gone);
   // The dead device still purges (nothing left) so the port can close.
   EXPECT_TRUE(device->Purge());
+}
+
+// Calls on a device that has hung up say that it is gone, so that the port can close itself.
+TEST_F(DeviceEvents, CallsOnAHungUpDeviceReportItGone) {
+  pty.HangUp();
+  const DeviceStatus started = device->StartWrite(reinterpret_cast<const std::uint8_t*>("x"), 1);
+  EXPECT_FALSE(started);
+  EXPECT_TRUE(started.gone);
+  EXPECT_EQ(started.systemCode, EIO);
+  ModemLines lines;
+  const DeviceStatus status = device->GetModemStatus(lines);
+  EXPECT_FALSE(status);
+  EXPECT_TRUE(status.gone);
+}
+
+// The stop comes right after a write has left, before the watcher has looked: the empty output
+// queue is still reported, once, and then the wait is stopped.
+TEST_F(DeviceEvents, EmptyOutputQueueReportedBeforeTheStopIsReturnedOnce) {
+  Write("last");
+  device->CancelWait();
+  TComEvents reported;
+  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Events);
+  EXPECT_EQ(reported, TComEvents{evTxEmpty});
+  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
+  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
-// The serial port listing against fake sysfs and /dev trees, and the order of port names.
+// The serial port listing against fake sysfs and /dev trees, and the order of port names. Only
+// injected roots are listed: the machine's own ttyS nodes may be its console.
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <set>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -84,25 +82,25 @@ class FakeTree : public ::testing::Test {
     uevent << "MAJOR=4\nMINOR=64\n";
     if (!devName.empty()) uevent << "DEVNAME=" << devName << "\n";
   }
+  // The serial core's port type attribute of a tty, as the kernel writes it (a number and a
+  // line end).
+  void SysType(const std::string& name, const std::string& contents) {
+    std::ofstream(Sys() / "class" / "tty" / name / "type") << contents;
+  }
   void DevNode(const std::string& name) { Touch(Dev() / name); }
   void DevLink(const std::string& name, const fs::path& target) { fs::create_symlink(target, Dev() / name); }
 
-  std::vector<std::string> List(const UartProbe& probe) const { return ListSerialPorts(Sys(), Dev(), probe); }
+  std::vector<std::string> List() const { return ListSerialPorts(Sys(), Dev()); }
   std::string DevPath(const std::string& name) const { return (Dev() / name).string(); }
 
   fs::path root_;
 };
 
-UartProbe UartsAt(std::set<std::string> withUart, std::vector<std::string>* asked = nullptr) {
-  return [withUart, asked](const fs::path& device) {
-    if (asked) asked->push_back(device.filename().string());
-    return withUart.count(device.filename().string()) > 0;
-  };
-}
-
 TEST_F(FakeTree, ListsSerialHardwareAndSkipsVirtualTtysAndUartlessLegacyPorts) {
   SysTty("ttyS0", true);
-  SysTty("ttyS1", true);  // registered, but no UART answers
+  SysType("ttyS0", "4\n");
+  SysTty("ttyS1", true);  // registered, but no UART at its address
+  SysType("ttyS1", "0\n");
   SysTty("ttyUSB0", true);
   SysTty("ttyACM0", true);
   SysTty("ttyAMA0", true);
@@ -116,19 +114,53 @@ TEST_F(FakeTree, ListsSerialHardwareAndSkipsVirtualTtysAndUartlessLegacyPorts) {
                         "console", "ptmx"})
     DevNode(n);
 
-  std::vector<std::string> asked;
-  EXPECT_EQ(List(UartsAt({"ttyS0"}, &asked)),
-            (std::vector<std::string>{DevPath("rfcomm0"), DevPath("ttyACM0"), DevPath("ttyAMA0"),
-                                      DevPath("ttymxc1"), DevPath("ttyS0"), DevPath("ttyUSB0")}));
-  // Only the legacy ports are asked for a UART, by their node under /dev.
-  std::sort(asked.begin(), asked.end());
-  EXPECT_EQ(asked, (std::vector<std::string>{"ttyS0", "ttyS1"}));
+  EXPECT_EQ(List(), (std::vector<std::string>{DevPath("rfcomm0"), DevPath("ttyACM0"), DevPath("ttyAMA0"),
+                                              DevPath("ttymxc1"), DevPath("ttyS0"), DevPath("ttyUSB0")}));
+}
+
+// Whether a legacy ttyS port is listed follows from its sysfs type attribute alone. The device
+// nodes of the fake tree are plain files: a listing that tried to open one and ask its driver
+// would get no answer and drop every port.
+struct UartTypeCase {
+  const char* name;
+  std::optional<std::string> type;  // nullopt: no attribute at all
+  bool listed;
+};
+
+// Names the case in test listings (ctest takes them from there).
+void PrintTo(const UartTypeCase& c, std::ostream* os) { *os << c.name; }
+
+class LegacyPortType : public FakeTree, public ::testing::WithParamInterface<UartTypeCase> {};
+
+TEST_P(LegacyPortType, DecidesFromSysfsAlone) {
+  const UartTypeCase& c = GetParam();
+  SysTty("ttyS3", true);
+  if (c.type) SysType("ttyS3", *c.type);
+  DevNode("ttyS3");
+  EXPECT_EQ(List(), c.listed ? std::vector<std::string>{DevPath("ttyS3")} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LegacyPortType,
+    ::testing::Values(UartTypeCase{"Uart16550A", "4\n", true}, UartTypeCase{"Uart8250", "1\n", true},
+                      UartTypeCase{"LargeTypeNumber", "123\n", true}, UartTypeCase{"Unknown", "0\n", false},
+                      UartTypeCase{"NoAttribute", std::nullopt, false}, UartTypeCase{"EmptyAttribute", "", false},
+                      UartTypeCase{"NotANumber", "unknown\n", false}),
+    [](const ::testing::TestParamInfo<UartTypeCase>& info) { return std::string(info.param.name); });
+
+// Only the legacy ports need a type: other serial hardware is listed without one.
+TEST_F(FakeTree, OtherSerialHardwareNeedsNoType) {
+  SysTty("ttyUSB0", true);
+  SysType("ttyUSB0", "0\n");
+  SysTty("ttyAMA0", true);
+  for (const char* n : {"ttyUSB0", "ttyAMA0"}) DevNode(n);
+  EXPECT_EQ(List(), (std::vector<std::string>{DevPath("ttyAMA0"), DevPath("ttyUSB0")}));
 }
 
 TEST_F(FakeTree, NamesTheNodeThatTheKernelAnnounces) {
   SysTty("ttyGS0", true, "gadget/serial0");
   DevNode("gadget/serial0");
-  EXPECT_EQ(List(UartsAt({})), (std::vector<std::string>{DevPath("gadget/serial0")}));
+  EXPECT_EQ(List(), (std::vector<std::string>{DevPath("gadget/serial0")}));
 }
 
 TEST_F(FakeTree, ListsLinksDirectlyInDevThatPointToPseudoTerminals) {
@@ -146,7 +178,7 @@ TEST_F(FakeTree, ListsLinksDirectlyInDevThatPointToPseudoTerminals) {
   fs::create_symlink(Dev() / "pts" / "3", Dev() / "serial" / "by-id" / "nested");  // not directly in /dev
   DevNode("ttyV3");                           // a plain file, not a link
 
-  EXPECT_EQ(List(UartsAt({})), (std::vector<std::string>{DevPath("ttyV0"), DevPath("ttyV1")}));
+  EXPECT_EQ(List(), (std::vector<std::string>{DevPath("ttyV0"), DevPath("ttyV1")}));
 }
 
 TEST_F(FakeTree, FindsALinkToARealPseudoTerminal) {
@@ -156,7 +188,7 @@ TEST_F(FakeTree, FindsALinkToARealPseudoTerminal) {
   fs::remove(Dev() / "pts");
   fs::create_directory_symlink("/dev/pts", Dev() / "pts");
   DevLink("ttyVeska", Dev() / "pts" / real.filename());
-  EXPECT_EQ(List(UartsAt({})), (std::vector<std::string>{DevPath("ttyVeska")}));
+  EXPECT_EQ(List(), (std::vector<std::string>{DevPath("ttyVeska")}));
 }
 
 TEST_F(FakeTree, SortsIgnoringCaseCharacterByCharacter) {
@@ -167,57 +199,14 @@ TEST_F(FakeTree, SortsIgnoringCaseCharacterByCharacter) {
   DevNode("pts/1");
   DevLink("TTYV0", "pts/1");
   DevLink("ttyu", "pts/1");
-  EXPECT_EQ(List(UartsAt({})),
+  EXPECT_EQ(List(),
             (std::vector<std::string>{DevPath("ttyu"), DevPath("ttyUSB1"), DevPath("ttyUSB10"),
                                       DevPath("ttyUSB2"), DevPath("TTYV0")}));
 }
 
 TEST_F(FakeTree, MissingRootsGiveAnEmptyList) {
-  EXPECT_TRUE(ListSerialPorts(root_ / "nothing", root_ / "nowhere", UartsAt({})).empty());
-  EXPECT_TRUE(List(UartsAt({})).empty());
-}
-
-TEST(UartProbe, SaysNoForANodeThatIsNotASerialPort) {
-  EXPECT_FALSE(HasUart("/dev/null"));
-  EXPECT_FALSE(HasUart("/nonexistent/ttyS0"));
-  // A pseudo-terminal has no UART behind it either.
-  PtyPair pty;
-  EXPECT_FALSE(HasUart(pty.SlavePath()));
-}
-
-// Asks HasUart in a child process running as an unprivileged user (root is never kept out of
-// an exclusively held terminal). Returns 1 for yes, 0 for no.
-int HasUartAsNobody(const fs::path& device) {
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
-    _exit(HasUart(device) ? 1 : 0);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
-TEST(UartProbe, APortHeldExclusivelyStaysAPort) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  PtyPair pty;
-  const fs::path slave = pty.SlavePath();
-  ASSERT_EQ(chmod(slave.c_str(), 0666), 0);
-  // Free, the pseudo-terminal opens and answers that it has no UART.
-  EXPECT_EQ(HasUartAsNobody(slave), 0);
-  // Held as the port object holds its device, the probe cannot ask it; it is in use, so it is a
-  // port (otherwise an open port would vanish from the dialog's list while it is open).
-  const int holder = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  ASSERT_GE(holder, 0);
-  ASSERT_EQ(ioctl(holder, TIOCEXCL), 0);
-  EXPECT_EQ(HasUartAsNobody(slave), 1);
-  close(holder);
-}
-
-TEST(SystemPortList, IsSortedAndNamesExistingNodes) {
-  const std::vector<std::string> ports = ListSerialPorts();
-  EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(), PortNameLess));
-  for (const std::string& p : ports) EXPECT_TRUE(fs::exists(p)) << p;
+  EXPECT_TRUE(ListSerialPorts(root_ / "nothing", root_ / "nowhere").empty());
+  EXPECT_TRUE(List().empty());
 }
 
 }  // namespace

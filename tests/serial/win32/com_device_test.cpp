@@ -284,6 +284,38 @@ TEST_F(Win32DeviceTest, ACancelStaysInForce) {
   }
 }
 
+// The stop comes right after a write has left, before the watcher has looked: the empty output
+// queue the system reported is still returned, once, and then the wait is stopped.
+TEST_F(Win32DeviceTest, AnEmptyOutputQueueReportedBeforeTheStopIsReturnedOnce) {
+  SKIP_UNDER_WINE("Wine cannot watch line events on a pseudo-terminal");
+  ASSERT_TRUE(device_->SetEventMask(TComEvents{evTxEmpty, evRxChar}));
+  std::size_t written = 0;
+  ASSERT_TRUE(Write("last", written));
+  far_->Send("k");  // reported too, but after a stop only the empty output queue counts
+  std::this_thread::sleep_for(milliseconds(200));
+  device_->CancelWait();
+  TComEvents reported;
+  EXPECT_EQ(device_->WaitEvents(reported), WaitOutcome::Events);
+  EXPECT_EQ(reported, TComEvents{evTxEmpty});
+  EXPECT_EQ(device_->WaitEvents(reported), WaitOutcome::Stopped);
+}
+
+// Once the device has hung up (Wine turns the tty's EIO into ERROR_NOT_READY), writes and status
+// queries say that it is gone, and the purge of closing has nothing left to refuse.
+TEST_F(Win32DeviceTest, CallsOnAHungUpDeviceReportItGone) {
+  far_->HangUp();
+  std::this_thread::sleep_for(milliseconds(300));
+  std::size_t written = 0;
+  const DeviceStatus write = Write("x", written);
+  EXPECT_FALSE(write);
+  EXPECT_TRUE(write.gone) << write.systemCode;
+  ModemLines lines;
+  const DeviceStatus status = device_->GetModemStatus(lines);
+  EXPECT_FALSE(status);
+  EXPECT_TRUE(status.gone) << status.systemCode;
+  EXPECT_TRUE(device_->Purge());
+}
+
 TEST_F(Win32DeviceTest, ClearsLineErrors) { EXPECT_TRUE(device_->ClearErrors()); }
 
 TEST_F(Win32DeviceTest, ReadsTheModemLines) {

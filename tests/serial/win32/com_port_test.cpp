@@ -1,5 +1,5 @@
-// The port object on the Win32 layer: its errors carry the system's codes, and a close from inside
-// a write's notification aborts that write.
+// The port object on the Win32 layer: its errors carry the system's codes, a close from inside a
+// write's notification aborts that write, and a device that hangs up closes the port.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +92,24 @@ TEST_F(Win32ComPortLine, ALineOfTextReachesTheFarEnd) {
   EXPECT_EQ(far_->WaitForBytes(7, milliseconds(5000)), "AB\r\n\xE9\x42\x1A");
   port_.Close();
   EXPECT_FALSE(port_.Connected());
+}
+
+// The device hangs up: the write fails with error 2, the port closes itself and puts the lamp
+// out, and the next Open takes the new line that came up behind the same port name.
+TEST_F(Win32ComPortLine, AWriteToADeviceThatHungUpClosesThePortAndTheNameOpensTheNextLine) {
+  OpenPort();
+  far_->HangUp();
+  std::this_thread::sleep_for(milliseconds(300));
+  const EComPort e = Raised([&] { port_.WriteStr(u"lost\r\n"); });
+  EXPECT_EQ(e.Code(), 2);
+  EXPECT_NE(e.WinCode(), -1);
+  EXPECT_FALSE(port_.Connected());
+  EXPECT_EQ(lamp_.log, "C+C-");
+  far_->OpenLine();
+  OpenPort();
+  EXPECT_EQ(port_.WriteStr(u"back"), 4);
+  EXPECT_EQ(far_->WaitForBytes(4, milliseconds(5000)), "back");
+  EXPECT_EQ(lamp_.log, "C+C-C+T+");
 }
 
 TEST_F(Win32ComPortLine, AWriteHeldOffByXoffReturnsAShortCountWithoutAnError) {
