@@ -44,7 +44,7 @@ cpack --config "$windows/CPackConfig.cmake" -G ZIP -B "$windows/packages" ||
 zip=$(only_package "$windows/packages" '*.zip')
 [[ -n $zip ]] || fail "the Windows build made no ZIP; the .deb is $deb"
 cmake -E tar tf "$zip" | grep -qE '(^|/)veskasend\.exe$' ||
-  fail "the Windows build made a ZIP without veskasend.exe: $zip; the .deb is $deb"
+  fail "the Windows build made no ZIP with veskasend.exe in it ($(basename "$zip") lacks it); the .deb is $deb"
 
 step "dist/"
 mkdir -p "$dist"
