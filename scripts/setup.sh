@@ -13,6 +13,8 @@ packages=(
   fonts-wine fonts-ipafont-gothic     # metric stand-ins for Tahoma / MS Sans Serif, and Japanese
   socat minicom                       # null-modem pairs and ascii-xfr for the benchmarks
   mingw-w64 wine64                    # the Windows build and its tests
+  dpkg-dev file                       # the Debian package: dpkg-shlibdeps, and its test
+  desktop-file-utils                  # desktop-file-validate for the packaged desktop entry
 )
 
 missing=()

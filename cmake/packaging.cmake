@@ -1,0 +1,36 @@
+# The packages users install instead of building: `cpack` in a Linux build makes the Debian
+# package, veskasend_<version>_amd64.deb, from the install rules (the program, the desktop entry,
+# the icons). scripts/release.sh builds it, and the Windows ZIP, into dist/.
+#
+# The file name and the package carry the project's four-part version as it is (1.0.0.0): the
+# same number the Windows program reports as its file version, so both packages of a release
+# name one version, and dpkg orders such versions correctly.
+set(CPACK_PACKAGE_NAME veskasend)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "veskasend developers")
+set(CPACK_PACKAGE_CONTACT "veskasend developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sends the VESKA installer to a device on a serial port")
+set(CPACK_PACKAGE_DESCRIPTION
+    "A single-window desktop tool that sends the VESKA installer, a BASIC program kept as a text\n"
+    "file (VESKAC.BAS, else VESKA.BAS, in the current directory), to a device on a serial port,\n"
+    "line by line with a pause after each line. Start it from the folder holding the installer.")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+# Programs go into a package stripped of symbols and debugging information.
+set(CPACK_STRIP_FILES ON)
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  # The libraries (Qt, the C++ runtime) are read from the binary. The fonts are not linked: the
+  # window loads the Tahoma and MS Sans Serif stand-ins of fonts-wine by path and its Japanese
+  # caption needs IPA Gothic; without them the fixed layout loses its look.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, fonts-ipafont-gothic")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+elseif(WIN32)
+  set(CPACK_GENERATOR ZIP)
+endif()
+
+include(CPack)
