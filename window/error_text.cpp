@@ -1,5 +1,7 @@
 #include "window/error_text.h"
 
+#include <new>
+
 std::u16string ErrorBoxText(std::u16string_view message) {
   std::u16string text(message);
   if (!text.empty() && text.back() > u'.') text.push_back(u'.');
@@ -10,4 +12,9 @@ std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text.push_back('.');
   return text;
+}
+
+std::string ErrorMessage(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return "Not enough memory to carry out the command";
+  return error.what();
 }

@@ -2,9 +2,14 @@
 // code is above that of the full stop (a letter, a digit, a colon, any character beyond ASCII).
 #pragma once
 
+#include <exception>
 #include <string>
 #include <string_view>
 
 std::u16string ErrorBoxText(std::u16string_view message);
 // The same rule on UTF-8 text: a character beyond ASCII ends in a byte above 0x7F.
 std::string ErrorBoxText(std::string_view message);
+
+// The message of an error as the error box takes it: the error's own words, except for running out
+// of memory, whose library text ("std::bad_alloc") would not tell the user what failed.
+std::string ErrorMessage(const std::exception& error);

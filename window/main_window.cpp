@@ -97,7 +97,7 @@ bool MainWindow::OnCloseRequested() {
 }
 
 void MainWindow::ShowError(const std::exception& error) {
-  view_.ShowErrorBox(title_, ErrorBoxText(std::string_view(error.what())));
+  view_.ShowErrorBox(title_, ErrorBoxText(std::string_view(ErrorMessage(error))));
 }
 
 void MainWindow::ShowProgress(std::size_t line, std::size_t lines) {

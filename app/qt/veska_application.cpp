@@ -28,7 +28,7 @@ void VeskaApplication::ShowErrorBox(const std::exception& error) {
     return;
   }
   boxes_->ShowError(nullptr, QString::fromStdString(title_),
-                    QString::fromStdString(ErrorBoxText(std::string_view(error.what()))));
+                    QString::fromStdString(ErrorBoxText(std::string_view(ErrorMessage(error)))));
 }
 
 bool VeskaApplication::notify(QObject* receiver, QEvent* event) {

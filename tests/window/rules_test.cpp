@@ -2,6 +2,8 @@
 // stop, the status line, letter case and UTF conversions, and the fixed layouts' arithmetic.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "window/application_title.h"
@@ -83,6 +85,15 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"hyphen_below", u"a-", u"a-"},
                       StopCase{"slash_above", u"a/", u"a/."}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
+
+TEST(ErrorMessage, TakesTheErrorsWordsButSaysWhatRanOutOfMemory) {
+  EXPECT_EQ(ErrorMessage(std::runtime_error("Port Not Open")), "Port Not Open");
+  EXPECT_EQ(ErrorMessage(std::bad_alloc()), "Not enough memory to carry out the command");
+  EXPECT_EQ(ErrorMessage(std::bad_array_new_length()), "Not enough memory to carry out the command");
+  // And the error box then ends it with a full stop.
+  EXPECT_EQ(ErrorBoxText(std::string_view(ErrorMessage(std::bad_alloc()))),
+            "Not enough memory to carry out the command.");
+}
 
 struct StatusCase {
   const char* name;
