@@ -132,6 +132,8 @@ class Win32ComDevice final : public ComDevice {
       const DWORD which = WaitForMultipleObjects(2, both, FALSE, INFINITE);
       if (which != WAIT_OBJECT_0 + 1) {
         // Stopped (or the wait itself broke): the pending wait must end before its record is reused.
+        // A new event mask ends it as documented (Wine ends it no other way); the cancel as well.
+        SetCommMask(port_.get(), 0);
         CancelIoEx(port_.get(), &waitOverlapped_);
         DWORD ignored = 0;
         GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE);

@@ -91,6 +91,27 @@ HWND WaitForWindow(DWORD process, const wchar_t* className, const std::string& c
   return nullptr;
 }
 
+// The program's visible top-level windows as "class 'caption'", for a failure's message.
+std::string DescribeWindows(DWORD process) {
+  struct Listing {
+    DWORD process;
+    std::string text;
+  } listing{process, ""};
+  EnumWindows(
+      [](HWND window, LPARAM data) -> BOOL {
+        auto* l = reinterpret_cast<Listing*>(data);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(window, &owner);
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (owner == l->process && IsWindowVisible(window))
+          l->text += Utf8FromWide(name) + " '" + WindowText(window) + "'; ";
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&listing));
+  return listing.text.empty() ? "none" : listing.text;
+}
+
 bool WaitUntilGone(HWND window, milliseconds limit) {
   const auto end = Clock::now() + limit;
   while (IsWindow(window) && IsWindowVisible(window)) {
@@ -149,8 +170,8 @@ TEST(EndToEnd, TheProgramSendsTheInstallerThroughItsWindowAndEndsWithStatus0) {
   expected += '\x1A';
   EXPECT_EQ(device.WaitForBytes(expected.size(), milliseconds(20000)), expected);
 
-  HWND done = WaitForWindow(program.Id(), L"#32770", "Veskasend", milliseconds(20000));
-  ASSERT_NE(done, nullptr) << "no \"Done.\" box";
+  HWND done = WaitForWindow(program.Id(), L"#32770", "veskasend", milliseconds(20000));
+  ASSERT_NE(done, nullptr) << "no \"Done.\" box; the program shows: " << DescribeWindows(program.Id());
   EXPECT_TRUE(HasText(done, "Done."));
 
   // The pauses: 96 ms after each line at 9600 baud, so each line (and the Ctrl-Z) arrives at

@@ -242,7 +242,6 @@ TEST_F(Win32DeviceTest, RejectsALineStateTheSystemCannotUse) {
 }
 
 TEST_F(Win32DeviceTest, ReportsReceivedBytesAsALineEvent) {
-  SKIP_UNDER_WINE("Wine cannot watch line events on a pseudo-terminal");
   ASSERT_TRUE(device_->SetEventMask(TComEvents{evRxChar}));
   std::thread sender([this] {
     std::this_thread::sleep_for(milliseconds(300));
@@ -256,7 +255,6 @@ TEST_F(Win32DeviceTest, ReportsReceivedBytesAsALineEvent) {
 }
 
 TEST_F(Win32DeviceTest, CancelEndsAPendingWait) {
-  SKIP_UNDER_WINE("Wine cannot watch line events on a pseudo-terminal");
   ASSERT_TRUE(device_->SetEventMask(TComEvents{evRxChar}));
   WaitOutcome outcome = WaitOutcome::Events;
   Clock::time_point ended;
@@ -287,7 +285,6 @@ TEST_F(Win32DeviceTest, ACancelStaysInForce) {
 TEST_F(Win32DeviceTest, ClearsLineErrors) { EXPECT_TRUE(device_->ClearErrors()); }
 
 TEST_F(Win32DeviceTest, ReadsTheModemLines) {
-  SKIP_UNDER_WINE("Wine cannot read the modem lines of a pseudo-terminal");
   ModemLines lines;
   EXPECT_TRUE(device_->GetModemStatus(lines));
 }
