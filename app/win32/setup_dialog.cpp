@@ -20,8 +20,18 @@ LayoutRect InGroup(const LayoutRect& rect) {
   return LayoutRect{layout::kGroupBox.left + rect.left, layout::kGroupBox.top + rect.top, rect.width, rect.height};
 }
 
+SIZE TextSize(HWND control, const FontHandle& font, const char* text) {
+  const WindowDc dc(control);
+  const SelectedObject selected(dc.Get(), font.Get());
+  const std::wstring wide = WideFromUtf8(text);
+  SIZE size{};
+  GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  return size;
+}
+
 // A drop-down list's closed height is that of its selection field plus the frame; the window's
-// own height is the opened list's. Sets the field so the closed list is `height` tall.
+// own height is the opened list's. Sets the field so the closed list is `height` tall, or as
+// near as the list allows: it keeps the field tall enough for its font.
 void SetClosedHeight(HWND list, int height) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     RECT closed{};
@@ -87,8 +97,12 @@ void TComSetupFrm::Build(HWND dialog) {
   for (const layout::ListRow& row : layout::kRows) {
     HWND label = GetDlgItem(dialog, LabelId(row.list));
     SetWindowTextW(label, WideFromUtf8(row.caption).c_str());
-    PlaceControl(label, InGroup(row.label), dpi_);
     SetControlFont(label, font_);
+    // A label takes the size of its text in the font the system really has; the layout's sizes
+    // are those of the designed font.
+    const RECT place = ScaledRect(InGroup(row.label), dpi_);
+    const SIZE text = TextSize(label, font_, row.caption);
+    SetWindowPos(label, nullptr, place.left, place.top, text.cx, text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
 
     HWND list = GetDlgItem(dialog, ListId(row.list));
     SetControlFont(list, font_);

@@ -2,10 +2,12 @@
 // fonts, the status line, focus and keys, the close paths and the error box.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "far_end.h"
 #include "front_end_test_support.h"
 #include "app/win32/veska_application.h"
 #include "app/win32/win32_main_window.h"
@@ -278,6 +280,25 @@ TEST_F(Win32MainWindowTest, AFailingTransferShowsItsErrorInTheBoxOwnedByTheWindo
   EXPECT_EQ(boxes_.boxes[0].caption, "Title");
   EXPECT_EQ(boxes_.boxes[0].text, "Unable to open com port (Error: 2)");
   EXPECT_TRUE(window_->IsOpen());
+}
+
+// A close asked for while the transfer runs (taken at its first lamp change) waits for the
+// transfer to end; then the window closes.
+TEST_F(Win32MainWindowTest, ACloseDuringATransferIsHonouredWhenTheTransferReturns) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  device.OpenLine();
+  Open({"VESKA.BAS"});
+  window_->Behaviour().ComPort().SetPort(FarEnd::PortName());
+  PostMessageW(Main(), WM_CLOSE, 0, 0);
+  SendMessageW(window_->TransferButton(), BM_CLICK, 0, 0);
+  const std::string expected = "10 PRINT \"VESKA\"\r\n\x1A";
+  EXPECT_EQ(device.WaitForBytes(expected.size(), std::chrono::milliseconds(5000)), expected);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_FALSE(boxes_.boxes[0].error);
+  EXPECT_EQ(boxes_.boxes[0].text, "Done.");
+  EXPECT_FALSE(window_->IsOpen());
+  EXPECT_FALSE(window_->Behaviour().ComPort().Connected());
 }
 
 TEST(Win32Application, TheTitleComesFromTheProgramFile) {

@@ -33,6 +33,18 @@ std::string SelectedText(HWND list) {
   return ListEntries(list)[static_cast<std::size_t>(selected)];
 }
 
+// The width of a text in the font the control shows.
+int TextWidth(HWND control, const char* text) {
+  HDC dc = GetDC(control);
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  const std::wstring wide = WideFromUtf8(text);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  SelectObject(dc, previous);
+  ReleaseDC(control, dc);
+  return size.cx;
+}
+
 LayoutRect Scaled(const LayoutRect& r, int dpi) {
   return LayoutRect{ScaleToDpi(r.left, dpi), ScaleToDpi(r.top, dpi), ScaleToDpi(r.Right(), dpi) - ScaleToDpi(r.left, dpi),
                     ScaleToDpi(r.Bottom(), dpi) - ScaleToDpi(r.top, dpi)};
@@ -80,9 +92,22 @@ TEST_F(Win32SetupDialogTest, PlacesEveryControlAtItsLayoutRectangle) {
   EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->OkButton())), Scaled(layout::kOkButton, dpi));
   EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->CancelButton())), Scaled(layout::kCancelButton, dpi));
   for (const layout::ListRow& row : layout::kRows) {
-    EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->Label(row.list))), Scaled(InGroup(row.label), dpi)) << row.caption;
-    // A closed drop-down list.
-    EXPECT_EQ(ToLayoutRect(RectInParent(List(row.list))), Scaled(InGroup(row.box), dpi)) << row.caption;
+    // A label starts at its place and takes the size of its text, all of it shown.
+    const LayoutRect label = ToLayoutRect(RectInParent(dialog_->Label(row.list)));
+    const LayoutRect designed = Scaled(InGroup(row.label), dpi);
+    EXPECT_EQ(label.left, designed.left) << row.caption;
+    EXPECT_EQ(label.top, designed.top) << row.caption;
+    EXPECT_GE(label.width, TextWidth(dialog_->Label(row.list), row.caption)) << row.caption;
+    EXPECT_LT(label.width, 2 * designed.width) << row.caption;
+    EXPECT_NEAR(label.height, designed.height, ScaleToDpi(3, dpi)) << row.caption;
+    // A closed drop-down list. At 96 dots per inch exactly as designed; at other densities a
+    // list keeps its field as tall as its font needs, which may be a designed pixel or two more.
+    const LayoutRect list = ToLayoutRect(RectInParent(List(row.list)));
+    const LayoutRect box = Scaled(InGroup(row.box), dpi);
+    EXPECT_EQ((LayoutRect{list.left, list.top, list.width, 0}), (LayoutRect{box.left, box.top, box.width, 0}))
+        << row.caption;
+    EXPECT_GE(list.height, box.height) << row.caption;
+    EXPECT_LE(list.height, box.height + (dpi == 96 ? 0 : ScaleToDpi(2, dpi))) << row.caption;
   }
 }
 
@@ -107,6 +132,14 @@ TEST_F(Win32SetupDialogTest, ShowsItsTextsInTheDialogFont) {
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(List(SetupList::Port), WM_GETFONT, 0, 0)), sizeof font, &font);
   EXPECT_EQ(Utf8FromWide(font.lfFaceName), layout::kFontFace);
   EXPECT_EQ(font.lfHeight, -ScaleToDpi(layout::kFontPixelHeight, dialog_->Dpi()));
+  // The face the system really uses.
+  HDC dc = GetDC(dialog_->Handle());
+  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(List(SetupList::Port), WM_GETFONT, 0, 0)));
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(dc, LF_FACESIZE, face);
+  SelectObject(dc, previous);
+  ReleaseDC(dialog_->Handle(), dc);
+  EXPECT_EQ(Utf8FromWide(face), layout::kFontFace);
 }
 
 TEST_F(Win32SetupDialogTest, TheListsArePickOnlyAndOpenOnTheStartSettings) {
