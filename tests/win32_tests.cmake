@@ -51,4 +51,10 @@ add_dependencies(veska_front_end_tests veskasend)
 
 add_test(NAME windows_front_end COMMAND veska_front_end_tests "--gtest_filter=-EndToEnd.*")
 add_test(NAME windows_end_to_end COMMAND veska_front_end_tests "--gtest_filter=EndToEnd.*")
-set_tests_properties(windows_front_end windows_end_to_end PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+# The layout once more on a screen of 144 dots per inch: the script sets the prefix's density
+# and runs the tests labelled dpi144 on their own.
+add_test(NAME windows_front_end_144dpi COMMAND veska_front_end_tests
+         "--gtest_filter=Win32MainWindowTest.*:Win32SetupDialogTest.*:Win32LampTest.*")
+set_tests_properties(windows_front_end windows_end_to_end windows_front_end_144dpi PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+set_tests_properties(windows_front_end PROPERTIES ENVIRONMENT "VESKA_EXPECT_DPI=96")
+set_tests_properties(windows_front_end_144dpi PROPERTIES ENVIRONMENT "VESKA_EXPECT_DPI=144" LABELS dpi144)
