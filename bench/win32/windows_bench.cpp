@@ -1,7 +1,8 @@
 // Prints the figures of the Windows program under the Windows (or Wine) it runs on:
 //   first_paint_ms   start of the process to the end of the window's first paint, median of
 //                    several runs, for veskasend's start-up and for a bare window of the same size,
-//                    and their ratio;
+//                    and their ratio; also for the bare window with the program's manifest, which
+//                    shows what loading common controls 6 costs by itself;
 //   lamp_change_us   one lamp change (repaint, then every pending message handled), median.
 #include <algorithm>
 #include <chrono>
@@ -81,15 +82,19 @@ int main() {
   const int runs = 15;
   const std::filesystem::path program = Beside(L"veska_first_paint_probe.exe");
   const std::filesystem::path bare = Beside(L"veska_bare_window_probe.exe");
+  const std::filesystem::path bareWithManifest = Beside(L"veska_bare_window_manifest_probe.exe");
   // Warm-up: the prefix and the file cache as a user's second start finds them.
   FirstPaintMs(program, -1);
   FirstPaintMs(bare, -2);
-  std::vector<double> programMs, bareMs;
+  FirstPaintMs(bareWithManifest, -3);
+  std::vector<double> programMs, bareMs, manifestMs;
   for (int run = 0; run < runs; ++run) {
-    programMs.push_back(FirstPaintMs(program, 2 * run));
-    bareMs.push_back(FirstPaintMs(bare, 2 * run + 1));
+    programMs.push_back(FirstPaintMs(program, 3 * run));
+    bareMs.push_back(FirstPaintMs(bare, 3 * run + 1));
+    manifestMs.push_back(FirstPaintMs(bareWithManifest, 3 * run + 2));
   }
-  if (std::count(programMs.begin(), programMs.end(), -1.0) || std::count(bareMs.begin(), bareMs.end(), -1.0)) {
+  if (std::count(programMs.begin(), programMs.end(), -1.0) || std::count(bareMs.begin(), bareMs.end(), -1.0) ||
+      std::count(manifestMs.begin(), manifestMs.end(), -1.0)) {
     std::printf("first paint: a probe never reported its first paint\n");
     return 1;
   }
@@ -98,6 +103,9 @@ int main() {
   std::printf("first_paint_ms veskasend %.1f (median of %d)\n", programMedian, runs);
   std::printf("first_paint_ms bare_window %.1f (median of %d)\n", bareMedian, runs);
   std::printf("first_paint_ratio %.2f\n", programMedian / bareMedian);
+  const double manifestMedian = Median(manifestMs);
+  std::printf("first_paint_ms bare_window_with_manifest %.1f (median of %d)\n", manifestMedian, runs);
+  std::printf("first_paint_ratio_to_bare_window_with_manifest %.2f\n", programMedian / manifestMedian);
   std::printf("lamp_change_us %.1f (median of 400 changes)\n", LampChangeUs(400));
   return 0;
 }
