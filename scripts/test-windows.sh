@@ -29,7 +29,7 @@ rm -f "$build"/veskasend-*-win64.zip
 (cd "$build" && cpack -G ZIP >/dev/null)
 zip=$(ls "$build"/veskasend-*-win64.zip 2>/dev/null | head -1)
 [[ -n $zip ]] || fail "cpack made no veskasend-<version>-win64.zip"
-contents=$(python3 -c 'import sys, zipfile; print("\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))' "$zip")
+contents=$(cmake -E tar tf "$zip")
 grep -qx 'veskasend.exe' <<<"$contents" || fail "$zip lacks veskasend.exe: $contents"
 grep -qx 'README-windows.txt' <<<"$contents" || fail "$zip lacks README-windows.txt: $contents"
 # Statically linked: only the system's own DLLs are imported.

@@ -36,7 +36,6 @@ class Win32MainWindow : public MainWindowView {
   HWND StatusLine() const { return statusLine_; }
   const LampControl& ConnectionLamp() const { return *connectionLamp_; }
   const LampControl& TransmitLamp() const { return *transmitLamp_; }
-  Rgb StatusColour() const { return statusColour_; }
 
   // MainWindowView
   void SetStatus(const std::string& text, Rgb colour) override;
