@@ -87,8 +87,16 @@ for _ in $(seq 100); do [[ -s $run/far_end.port ]] && break; sleep 0.1; done
 export VESKA_FAR_END=$(cat "$run/far_end.port") VESKA_TEST_PORT=COM7
 export VESKA_REGISTERED_PORTS=$(IFS=,; echo "${registered[*]}")
 export LD_PRELOAD="$build/modem_lines_shim.so"
+# What each test program counted, from ctest's log.
+counts() {
+  awk '/^[0-9]+\/[0-9]+ Test: / {name = $3}
+       /^\[  (PASSED|SKIPPED|FAILED) +\] [0-9]+ tests?[.,]/ {print "  " name ": " $0}' \
+    "$build/Testing/Temporary/LastTest.log"
+}
 ctest --test-dir "$build" --output-on-failure -LE dpi144 </dev/null
+counts
 
 step "layout on a screen of 144 dots per inch"
 wine_reg_add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144
 ctest --test-dir "$build" --output-on-failure -L dpi144 </dev/null
+counts
