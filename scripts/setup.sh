@@ -10,6 +10,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev
   xvfb xauth imagemagick              # screenshots of the real window
   x11-utils                           # xwininfo: finds the window to grab for the screenshots
+  xdotool                             # clicks Config for the Windows screenshots
   fonts-wine fonts-ipafont-gothic     # metric stand-ins for Tahoma / MS Sans Serif, and Japanese
   socat minicom                       # null-modem pairs and ascii-xfr for the benchmarks
   mingw-w64 wine64                    # the Windows build and its tests

@@ -33,3 +33,30 @@ add_test(NAME windows_code_page_932 COMMAND veska_windows_tests "--gtest_filter=
 set_tests_properties(windows_tests windows_code_page_1252 windows_code_page_932 PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 set_tests_properties(windows_tests windows_code_page_1252 PROPERTIES ENVIRONMENT "LC_ALL=en_US.UTF-8;VESKA_EXPECT_ACP=1252")
 set_tests_properties(windows_code_page_932 PROPERTIES ENVIRONMENT "LC_ALL=ja_JP.UTF-8;VESKA_EXPECT_ACP=932")
+
+# The Win32 front end's own tests: the real window and dialog driven with messages, and one run
+# of the real program from start to exit. They need a display (the script starts one) and sit
+# beside veskasend.exe, which the end-to-end test starts.
+add_executable(veska_front_end_tests
+  app/win32/front_end_test_support.cpp
+  app/win32/main_window_test.cpp
+  app/win32/lamp_control_test.cpp
+  app/win32/setup_dialog_test.cpp
+  app/win32/end_to_end_test.cpp
+  support/win32/far_end.cpp
+  $<TARGET_OBJECTS:veska_win32_resources>
+)
+target_link_libraries(veska_front_end_tests PRIVATE veska_win32_front_end GTest::gtest_main ws2_32)
+target_include_directories(veska_front_end_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/win32)
+set_target_properties(veska_front_end_tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/app/win32)
+add_dependencies(veska_front_end_tests veskasend)
+
+add_test(NAME windows_front_end COMMAND veska_front_end_tests "--gtest_filter=-EndToEnd.*")
+add_test(NAME windows_end_to_end COMMAND veska_front_end_tests "--gtest_filter=EndToEnd.*")
+# The layout once more on a screen of 144 dots per inch: the script sets the prefix's density
+# and runs the tests labelled dpi144 on their own.
+add_test(NAME windows_front_end_144dpi COMMAND veska_front_end_tests
+         "--gtest_filter=Win32MainWindowTest.*:Win32SetupDialogTest.*:Win32LampTest.*")
+set_tests_properties(windows_front_end windows_end_to_end windows_front_end_144dpi PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+set_tests_properties(windows_front_end PROPERTIES ENVIRONMENT "VESKA_EXPECT_DPI=96")
+set_tests_properties(windows_front_end_144dpi PROPERTIES ENVIRONMENT "VESKA_EXPECT_DPI=144" LABELS dpi144)

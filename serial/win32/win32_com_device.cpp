@@ -262,7 +262,9 @@ class Win32ComDevice final : public ComDevice {
       return WaitEnd::Failed;
     }
     // The pending wait must end before its record is reused; it may have completed meanwhile,
-    // with events reported before the stop.
+    // with events reported before the stop. A new event mask ends it as documented (Wine ends it
+    // no other way); the cancel as well.
+    SetCommMask(port_.get(), 0);
     CancelIoEx(port_.get(), &waitOverlapped_);
     const bool completed = GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
     if (which != WAIT_OBJECT_0 + 1) return WaitEnd::Failed;

@@ -242,7 +242,6 @@ TEST_F(Win32DeviceTest, RejectsALineStateTheSystemCannotUse) {
 }
 
 TEST_F(Win32DeviceTest, ReportsReceivedBytesAsALineEvent) {
-  SKIP_UNDER_WINE("Wine cannot watch line events on a pseudo-terminal");
   ASSERT_TRUE(device_->SetEventMask(TComEvents{evRxChar}));
   std::thread sender([this] {
     std::this_thread::sleep_for(milliseconds(300));
@@ -256,7 +255,6 @@ TEST_F(Win32DeviceTest, ReportsReceivedBytesAsALineEvent) {
 }
 
 TEST_F(Win32DeviceTest, CancelEndsAPendingWait) {
-  SKIP_UNDER_WINE("Wine cannot watch line events on a pseudo-terminal");
   ASSERT_TRUE(device_->SetEventMask(TComEvents{evRxChar}));
   WaitOutcome outcome = WaitOutcome::Events;
   Clock::time_point ended;
@@ -287,7 +285,7 @@ TEST_F(Win32DeviceTest, ACancelStaysInForce) {
 // The stop comes right after a write has left, before the watcher has looked: the empty output
 // queue the system reported is still returned, once, and then the wait is stopped.
 TEST_F(Win32DeviceTest, AnEmptyOutputQueueReportedBeforeTheStopIsReturnedOnce) {
-  SKIP_UNDER_WINE("Wine cannot watch line events on a pseudo-terminal");
+  SKIP_UNDER_WINE("Wine forgets line events that came while no wait was pending; Windows keeps them");
   ASSERT_TRUE(device_->SetEventMask(TComEvents{evTxEmpty, evRxChar}));
   std::size_t written = 0;
   ASSERT_TRUE(Write("last", written));
@@ -319,7 +317,6 @@ TEST_F(Win32DeviceTest, CallsOnAHungUpDeviceReportItGone) {
 TEST_F(Win32DeviceTest, ClearsLineErrors) { EXPECT_TRUE(device_->ClearErrors()); }
 
 TEST_F(Win32DeviceTest, ReadsTheModemLines) {
-  SKIP_UNDER_WINE("Wine cannot read the modem lines of a pseudo-terminal");
   ModemLines lines;
   EXPECT_TRUE(device_->GetModemStatus(lines));
 }

@@ -62,20 +62,12 @@ class Win32ComPortLine : public ::testing::Test {
     far_ = std::make_unique<FarEnd>();
     far_->OpenLine();
     port_.SetPort(FarEnd::PortName());
-    // Wine cannot watch line events on a pseudo-terminal: a watcher's wait fails at once, and the
-    // watcher's purge as it ends could abort the test's first write. No events, no watcher.
-    port_.SetEvents(TComEvents{});
     port_.BindIndicator(lamp_);
   }
 
-  // Wine cannot read modem lines of a pseudo-terminal, so Open may end with error 11 after the
-  // port is open; everything before that step is what these tests need.
+  // With the port's own events, so its watcher runs as in the program.
   void OpenPort() {
-    try {
-      port_.Open();
-    } catch (const EComPort& e) {
-      ASSERT_EQ(e.Code(), 11) << e.what();
-    }
+    port_.Open();
     ASSERT_TRUE(port_.Connected());
   }
 

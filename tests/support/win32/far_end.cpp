@@ -5,6 +5,7 @@
 #include <ws2tcpip.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -72,5 +73,16 @@ std::string FarEnd::WaitForBytes(std::size_t n, std::chrono::milliseconds limit)
   return Unhex(Call("wait " + std::to_string(n) + " " + std::to_string(limit.count())));
 }
 std::string FarEnd::Received() { return Unhex(Call("received")); }
+
+std::vector<FarEnd::TimedBytes> FarEnd::ReceivedWithTimes() {
+  std::vector<TimedBytes> pieces;
+  std::istringstream reply(Call("chunks"));
+  for (std::string word; reply >> word;) {
+    const std::size_t colon = word.find(':');
+    if (colon == std::string::npos) throw std::runtime_error("far end: bad chunk " + word);
+    pieces.push_back({std::stoll(word.substr(0, colon)), Unhex(word.substr(colon + 1))});
+  }
+  return pieces;
+}
 void FarEnd::HangUp() { Call("hangup"); }
 std::string FarEnd::LineSettings() { return Call("line"); }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FarEnd {
  public:
@@ -24,6 +25,13 @@ class FarEnd {
   void Send(const std::string& bytes);
   std::string WaitForBytes(std::size_t n, std::chrono::milliseconds limit);
   std::string Received();
+  // What has arrived, as read from the line, each piece with its arrival time in milliseconds
+  // after the first piece.
+  struct TimedBytes {
+    long long atMs;
+    std::string bytes;
+  };
+  std::vector<TimedBytes> ReceivedWithTimes();
   void HangUp();
   // The line settings that the tty keeps, as the port left them, e.g. "speed=9600 stop=1
   // parodd=0 cmspar=0 ixon=1 ixoff=1 crtscts=0 vstart=17 vstop=19". A pseudo-terminal

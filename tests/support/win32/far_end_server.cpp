@@ -7,6 +7,8 @@
 //   send <hex>         bytes from the device to the port (XOFF, XON, ...)
 //   wait <n> <ms>      waits until n bytes have arrived or the time is up; replies with them
 //   received           every byte that has arrived so far
+//   chunks             the same as read, each with its arrival time: "<ms>:<hex>" separated by
+//                      blanks, the milliseconds counted from the first chunk
 //   hangup             the device hangs up
 //   line               the line settings the port gave the tty, as words
 // Each reply is one line: "ok" with an optional hex field, or "error <text>".
@@ -26,6 +28,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "pty_pair.h"
 #include "far_end_hex.h"
@@ -91,6 +94,15 @@ class Session {
       return "ok " + Hex(pair_->WaitForBytes(n, std::chrono::milliseconds(ms)));
     }
     if (command == "received") return "ok " + Hex(pair_->Received());
+    if (command == "chunks") {
+      std::string reply = "ok";
+      const std::vector<PtyPair::Chunk> chunks = pair_->Chunks();
+      for (const PtyPair::Chunk& chunk : chunks) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(chunk.at - chunks.front().at).count();
+        reply += " " + std::to_string(ms) + ":" + Hex(chunk.bytes);
+      }
+      return reply;
+    }
     if (command == "line") return "ok " + LineSettings(pair_->MasterFd());
     if (command == "hangup") {
       pair_->HangUp();

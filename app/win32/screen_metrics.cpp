@@ -1,0 +1,53 @@
+#include "app/win32/screen_metrics.h"
+
+#include "app/win32/win32_handles.h"
+
+int ScreenDpi() {
+  const WindowDc screen(nullptr);
+  const int dpi = screen ? GetDeviceCaps(screen.Get(), LOGPIXELSY) : 0;
+  return dpi > 0 ? dpi : 96;
+}
+
+RECT ScaledRect(const LayoutRect& rect, int dpi) {
+  return RECT{ScaleToDpi(rect.left, dpi), ScaleToDpi(rect.top, dpi), ScaleToDpi(rect.Right(), dpi),
+              ScaleToDpi(rect.Bottom(), dpi)};
+}
+
+void PlaceControl(HWND control, const LayoutRect& rect, int dpi) {
+  const RECT r = ScaledRect(rect, dpi);
+  SetWindowPos(control, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void SetClientSize(HWND window, LayoutSize size, int dpi) {
+  RECT outer{0, 0, ScaleToDpi(size.width, dpi), ScaleToDpi(size.height, dpi)};
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+  SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The frame the system really draws can differ from the computed one: correct by what is left.
+  RECT client{};
+  GetClientRect(window, &client);
+  const int dx = ScaleToDpi(size.width, dpi) - client.right;
+  const int dy = ScaleToDpi(size.height, dpi) - client.bottom;
+  if (dx != 0 || dy != 0) {
+    RECT now{};
+    GetWindowRect(window, &now);
+    SetWindowPos(window, nullptr, 0, 0, now.right - now.left + dx, now.bottom - now.top + dy,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+void CentreOnScreen(HWND window) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  if (!GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTOPRIMARY), &monitor)) return;
+  RECT frame{};
+  GetWindowRect(window, &frame);
+  const RECT& screen = monitor.rcMonitor;
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const int left = screen.left + (screen.right - screen.left - width) / 2;
+  const int top = screen.top + (screen.bottom - screen.top - height) / 2;
+  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}

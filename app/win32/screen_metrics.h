@@ -1,0 +1,17 @@
+// The screen's density and the fixed layouts placed on it: every rectangle of the layouts is
+// designed at 96 dots per inch and scaled to the screen's, so the window keeps its proportions.
+#pragma once
+
+#include "serial/win32/win32_api.h"
+#include "window/layout.h"
+
+// The dots per inch the program draws at (it declares itself aware of the system's density).
+int ScreenDpi();
+
+RECT ScaledRect(const LayoutRect& rect, int dpi);
+// Places a child window at a layout rectangle of its parent's client area.
+void PlaceControl(HWND control, const LayoutRect& rect, int dpi);
+// Sizes a top-level window so that its client area is `size` at the density, frame added.
+void SetClientSize(HWND window, LayoutSize size, int dpi);
+// Centres a top-level window, frame included, on the screen of its monitor.
+void CentreOnScreen(HWND window);

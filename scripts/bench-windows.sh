@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Figures of the Windows program, measured under Wine on a virtual display in a private prefix
+# (scripts/wine-prefix.sh): start to first paint of veskasend.exe against a bare Win32 window
+# of the same size (warm prefix) and their ratio, one lamp change, and the size of the program as
+# built and as shipped in the ZIP (without debug information).
+#
+#   scripts/bench-windows.sh            (build dir: build-win; VESKA_WIN_BUILD overrides it)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VESKA_WIN_BUILD:-$root/build-win}
+source "$root/scripts/wine-prefix.sh"
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_BUILD_TESTS=ON -DVESKA_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" --target veskasend veska_windows_bench -j"${JOBS:-2}" >/dev/null
+
+run=$(mktemp -d "$build/bench.XXXXXX")
+trap 'wine_stop; rm -rf "$run"' EXIT
+wine_start "$run"
+
+# Everything as shipped: without debug information.
+mkdir "$run/bin"
+for program in app/win32/veskasend bench/win32/veska_windows_bench bench/win32/veska_first_paint_probe \
+               bench/win32/veska_bare_window_manifest_probe \
+               bench/win32/veska_bare_window_probe; do
+  x86_64-w64-mingw32-strip -o "$run/bin/$(basename "$program").exe" "$build/$program.exe"
+done
+echo "exe_bytes veskasend.exe $(stat -c %s "$run/bin/veskasend.exe") (with debug information: $(stat -c %s "$build/app/win32/veskasend.exe"))"
+timeout 600 wine64 "$run/bin/veska_windows_bench.exe" >"$run/bench.txt" 2>&1 </dev/null || { tr -d '\r' <"$run/bench.txt"; exit 1; }
+tr -d '\r' <"$run/bench.txt"

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Pictures of the Windows program under Wine for the README: starts the real veskasend.exe on a
+# virtual display in a private prefix (scripts/wine-prefix.sh), in a folder with an installer,
+# grabs its window into docs/windows-window.png, clicks Config and grabs the Setup dialog into
+# docs/windows-setup-dialog.png.
+#
+#   scripts/screenshots-windows.sh      (build dir: build-win; VESKA_WIN_BUILD overrides it)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${VESKA_WIN_BUILD:-$root/build-win}
+bash "$root/scripts/setup.sh"
+source "$root/scripts/wine-prefix.sh"
+
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" --target veskasend -j"${JOBS:-2}" >/dev/null
+
+run=$(mktemp -d "$build/shots.XXXXXX")
+trap 'wine_stop; rm -rf "$run"' EXIT
+wine_start "$run"
+
+# The X window of a top-level window with this exact name, once it is mapped.
+window_id() {
+  local name=$1 id=""
+  for _ in $(seq 600); do
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\":" 'index($0, name) {print $1; exit}')
+    [[ -n $id ]] && { echo "$id"; return 0; }
+    sleep 0.1
+  done
+  echo "screenshots-windows: no window named $name; the program said: $(cat "$run/program.log")" >&2
+  return 1
+}
+
+mkdir "$run/folder"
+printf '10 PRINT "VESKA"\r\n20 END\r\n' >"$run/folder/VESKA.BAS"
+(cd "$run/folder" && wine64 "$build/app/win32/veskasend.exe" >"$run/program.log" 2>&1 </dev/null &)
+
+main=$(window_id "VESKA インストーラ転送ツール")
+sleep 1  # the first paint settles
+mkdir -p "$root/docs"
+import -window "$main" "$root/docs/windows-window.png"
+
+# Config's centre, in the window's coordinates: the client area starts below the frame Wine
+# draws, as far in from the left as from the bottom.
+read -r width height < <(xwininfo -id "$main" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
+border=$(( (width - 403) / 2 ))
+top=$(( height - 68 - border ))
+xdotool mousemove --window "$main" $(( border + 8 + 125 / 2 )) $(( top + 35 + 25 / 2 )) click 1
+setup=$(window_id "Setup")
+sleep 1
+import -window "$setup" "$root/docs/windows-setup-dialog.png"
+echo "screenshots-windows: docs/windows-window.png docs/windows-setup-dialog.png"
