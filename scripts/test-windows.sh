@@ -34,7 +34,7 @@ grep -qx 'veskasend.exe' <<<"$contents" || fail "$zip lacks veskasend.exe: $cont
 grep -qx 'README-windows.txt' <<<"$contents" || fail "$zip lacks README-windows.txt: $contents"
 # Statically linked: only the system's own DLLs are imported.
 dlls=$(x86_64-w64-mingw32-objdump -p "$build/app/win32/veskasend.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
-foreign=$(grep -v -x -E 'kernel32\.dll|user32\.dll|gdi32\.dll|msimg32\.dll|advapi32\.dll|msvcrt\.dll|api-ms-win-.*\.dll' <<<"$dlls" || true)
+foreign=$(grep -v -x -E 'kernel32\.dll|user32\.dll|gdi32\.dll|msimg32\.dll|advapi32\.dll|ole32\.dll|msvcrt\.dll|api-ms-win-.*\.dll' <<<"$dlls" || true)
 [[ -z $foreign ]] || fail "veskasend.exe needs DLLs a bare Windows lacks: $foreign"
 echo "$(basename "$zip"): $(tr '\n' ' ' <<<"$contents"); imports: $(tr '\n' ' ' <<<"$dlls")"
 

@@ -235,3 +235,7 @@ void Win32MainWindow::PressFocusedButton() {
   SendMessageW(window_.Get(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(focused), BN_CLICKED),
                reinterpret_cast<LPARAM>(focused));
 }
+
+void Win32MainWindow::ShowTaskProgress(TaskProgress state, std::size_t line, std::size_t lines) {
+  taskbar_.Show(Handle(), state, line, lines);
+}

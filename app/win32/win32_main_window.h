@@ -9,6 +9,7 @@
 #include "app/win32/lamp_control.h"
 #include "app/win32/lamp_pictures.h"
 #include "app/win32/message_boxes.h"
+#include "app/win32/taskbar_progress.h"
 #include "app/win32/ui_work_queue.h"
 #include "app/win32/win32_handles.h"
 #include "serial/port_list.h"
@@ -47,6 +48,9 @@ class Win32MainWindow : public MainWindowView {
   void RepaintLamp(const TComLed& lamp) override;
   void ProcessPendingEvents() override;
   bool RunSetupDialog(SetupForm& form) override;
+  void ShowTaskProgress(TaskProgress state, std::size_t line, std::size_t lines) override;
+
+  const TaskbarProgress& Taskbar() const { return taskbar_; }
 
  private:
   static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -62,6 +66,7 @@ class Win32MainWindow : public MainWindowView {
   FontHandle boldFont_;
   LampPictures pictures_;
   UiWorkQueue posted_;
+  TaskbarProgress taskbar_;
   Rgb statusColour_;
   bool centred_ = false;
   UniqueWindow window_;

@@ -9,10 +9,12 @@
 
 void RecordingBoxes::ShowError(HWND owner, const std::wstring& caption, const std::wstring& text) {
   boxes.push_back({true, owner, Utf8FromWide(caption), Utf8FromWide(text)});
+  if (onBox) onBox(boxes.back());
 }
 
 void RecordingBoxes::ShowMessage(HWND owner, const std::wstring& caption, const std::wstring& text) {
   boxes.push_back({false, owner, Utf8FromWide(caption), Utf8FromWide(text)});
+  if (onBox) onBox(boxes.back());
 }
 
 void PostKey(HWND target, UINT virtualKey) {

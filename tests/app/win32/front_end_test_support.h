@@ -26,6 +26,7 @@ class RecordingBoxes : public MessageBoxes {
   void ShowError(HWND owner, const std::wstring& caption, const std::wstring& text) override;
   void ShowMessage(HWND owner, const std::wstring& caption, const std::wstring& text) override;
   std::vector<Box> boxes;
+  std::function<void(const Box&)> onBox;  // runs while the box is "up"
 };
 
 // A key as the keyboard gives it: key down, then key up, posted to the window with the focus.

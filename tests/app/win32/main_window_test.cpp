@@ -301,6 +301,34 @@ TEST_F(Win32MainWindowTest, ACloseDuringATransferIsHonouredWhenTheTransferReturn
   EXPECT_FALSE(window_->Behaviour().ComPort().Connected());
 }
 
+// The taskbar button follows the transfer: a bar while lines go out, none once "Done." is up; a
+// failing transfer shows the error state while its box is up.
+TEST_F(Win32MainWindowTest, TheTaskbarButtonFollowsTheTransfer) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  device.OpenLine();
+  Open({"VESKA.BAS"});
+  EXPECT_EQ(window_->Taskbar().State(), TaskProgress::None);
+  window_->ShowTaskProgress(TaskProgress::Normal, 1, 4);
+  if (!window_->Taskbar().Shown()) GTEST_SKIP() << "this shell has no taskbar list";
+  window_->ShowTaskProgress(TaskProgress::None, 0, 0);
+
+  window_->Behaviour().ComPort().SetPort(FarEnd::PortName());
+  std::vector<TaskProgress> atBoxes;
+  boxes_.onBox = [&](const RecordingBoxes::Box&) { atBoxes.push_back(window_->Taskbar().State()); };
+  SendMessageW(window_->TransferButton(), BM_CLICK, 0, 0);
+  Pump();
+  window_->Behaviour().ComPort().SetPort("COM199");
+  SendMessageW(window_->TransferButton(), BM_CLICK, 0, 0);
+  Pump();
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  EXPECT_EQ(boxes_.boxes[0].text, "Done.");
+  EXPECT_TRUE(boxes_.boxes[1].error);
+  EXPECT_EQ(atBoxes, (std::vector<TaskProgress>{TaskProgress::None, TaskProgress::Error}));
+  EXPECT_EQ(window_->Taskbar().State(), TaskProgress::None);
+  EXPECT_TRUE(window_->Taskbar().Shown());
+}
+
 TEST(Win32Application, TheTitleComesFromTheProgramFile) {
   const VeskaApplication app;
   // This program is ...\veska_front_end_tests.exe: the name without its extension, the first
