@@ -21,7 +21,7 @@ wine_start "$run"
 # Everything as shipped: without debug information.
 mkdir "$run/bin"
 for program in app/win32/veskasend bench/win32/veska_windows_bench bench/win32/veska_first_paint_probe \
-               bench/win32/veska_bare_window_manifest_probe \
+               bench/win32/veska_bare_window_manifest_probe bench/win32/veska_bare_window_buttons_probe \
                bench/win32/veska_bare_window_probe; do
   x86_64-w64-mingw32-strip -o "$run/bin/$(basename "$program").exe" "$build/$program.exe"
 done

@@ -1,5 +1,6 @@
 // A bare Win32 window with the main window's frame and client size, and nothing in it: the
-// yardstick for the program's start-up.
+// yardstick for the program's start-up. Built a second time with the program's manifest, and a
+// third time with three push buttons as well, to tell the platform's share of the start-up apart.
 #include "first_paint_signal.h"
 
 namespace {
@@ -37,6 +38,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   AdjustWindowRectEx(&outer, style, FALSE, 0);
   HWND window = CreateWindowExW(WS_EX_APPWINDOW, cls.lpszClassName, L"bare", style, CW_USEDEFAULT, CW_USEDEFAULT,
                                 outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+#ifdef VESKA_WITH_BUTTONS
+  // Where the main window's three buttons sit, in the system's own font.
+  for (int left : {8, 139, 270})
+    CreateWindowExW(0, L"BUTTON", L"Config", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, left, 35, 125, 25,
+                    window, nullptr, instance, nullptr);
+#endif
   ShowWindow(window, showCommand);
   UpdateWindow(window);
   MSG message;

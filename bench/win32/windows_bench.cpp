@@ -83,18 +83,21 @@ int main() {
   const std::filesystem::path program = Beside(L"veska_first_paint_probe.exe");
   const std::filesystem::path bare = Beside(L"veska_bare_window_probe.exe");
   const std::filesystem::path bareWithManifest = Beside(L"veska_bare_window_manifest_probe.exe");
+  const std::filesystem::path bareWithButtons = Beside(L"veska_bare_window_buttons_probe.exe");
   // Warm-up: the prefix and the file cache as a user's second start finds them.
   FirstPaintMs(program, -1);
   FirstPaintMs(bare, -2);
   FirstPaintMs(bareWithManifest, -3);
-  std::vector<double> programMs, bareMs, manifestMs;
+  FirstPaintMs(bareWithButtons, -4);
+  std::vector<double> programMs, bareMs, manifestMs, buttonsMs;
   for (int run = 0; run < runs; ++run) {
-    programMs.push_back(FirstPaintMs(program, 3 * run));
-    bareMs.push_back(FirstPaintMs(bare, 3 * run + 1));
-    manifestMs.push_back(FirstPaintMs(bareWithManifest, 3 * run + 2));
+    programMs.push_back(FirstPaintMs(program, 4 * run));
+    bareMs.push_back(FirstPaintMs(bare, 4 * run + 1));
+    manifestMs.push_back(FirstPaintMs(bareWithManifest, 4 * run + 2));
+    buttonsMs.push_back(FirstPaintMs(bareWithButtons, 4 * run + 3));
   }
   if (std::count(programMs.begin(), programMs.end(), -1.0) || std::count(bareMs.begin(), bareMs.end(), -1.0) ||
-      std::count(manifestMs.begin(), manifestMs.end(), -1.0)) {
+      std::count(manifestMs.begin(), manifestMs.end(), -1.0) || std::count(buttonsMs.begin(), buttonsMs.end(), -1.0)) {
     std::printf("first paint: a probe never reported its first paint\n");
     return 1;
   }
@@ -106,6 +109,9 @@ int main() {
   const double manifestMedian = Median(manifestMs);
   std::printf("first_paint_ms bare_window_with_manifest %.1f (median of %d)\n", manifestMedian, runs);
   std::printf("first_paint_ratio_to_bare_window_with_manifest %.2f\n", programMedian / manifestMedian);
+  const double buttonsMedian = Median(buttonsMs);
+  std::printf("first_paint_ms bare_window_with_three_buttons %.1f (median of %d)\n", buttonsMedian, runs);
+  std::printf("first_paint_ratio_to_bare_window_with_three_buttons %.2f\n", programMedian / buttonsMedian);
   std::printf("lamp_change_us %.1f (median of 400 changes)\n", LampChangeUs(400));
   return 0;
 }
