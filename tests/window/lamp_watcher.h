@@ -2,6 +2,8 @@
 // once they have reacted, so it sees what the lamps show at that moment.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <vector>
 
@@ -39,3 +41,21 @@ class LampWatcher : public ComIndicator {
   MainWindow& window_;
   bool bound_ = true;
 };
+
+// What one whole transfer shows: the connection lamp lit from the opening to the closing, and
+// between them only transmissions, each while the port is lit and Config is inert.
+inline void ExpectLampsFollowedOneTransfer(const std::vector<Moment>& moments) {
+  ASSERT_GE(moments.size(), 2u);
+  EXPECT_EQ(moments.front().what, Moment::Connection);
+  EXPECT_TRUE(moments.front().on);
+  EXPECT_TRUE(moments.front().connectionLamp);
+  EXPECT_EQ(moments.back().what, Moment::Connection);
+  EXPECT_FALSE(moments.back().on);
+  EXPECT_FALSE(moments.back().connectionLamp);
+  for (std::size_t i = 1; i + 1 < moments.size(); ++i) {
+    const Moment& m = moments[i];
+    ASSERT_EQ(m.what, Moment::Transmission) << i;
+    EXPECT_TRUE(m.connectionLamp) << i;
+    EXPECT_TRUE(m.configInert) << i;
+  }
+}

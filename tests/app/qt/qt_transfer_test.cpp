@@ -103,20 +103,7 @@ TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingTheP
   EXPECT_TRUE(closedAtDone);
   EXPECT_EQ(receivedAtDone, kWire);
 
-  // Connection lamp lit from the opening to the closing; transmit lamp lit at every write.
-  ASSERT_GE(watcher.moments.size(), 2u);
-  EXPECT_EQ(watcher.moments.front().what, Moment::Connection);
-  EXPECT_TRUE(watcher.moments.front().on);
-  EXPECT_TRUE(watcher.moments.front().connectionLamp);
-  EXPECT_EQ(watcher.moments.back().what, Moment::Connection);
-  EXPECT_FALSE(watcher.moments.back().on);
-  EXPECT_FALSE(watcher.moments.back().connectionLamp);
-  for (std::size_t i = 1; i + 1 < watcher.moments.size(); ++i) {
-    const Moment& m = watcher.moments[i];
-    ASSERT_EQ(m.what, Moment::Transmission) << i;
-    EXPECT_TRUE(m.connectionLamp) << i;
-    EXPECT_TRUE(m.configInert) << i;
-  }
+  ExpectLampsFollowedOneTransfer(watcher.moments);
   int writes = 0;
   for (const TxChange& c : txChanges) {
     if (!c.lit) continue;
