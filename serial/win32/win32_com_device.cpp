@@ -1,5 +1,6 @@
-// The device layer on Windows: the comm API on an overlapped handle.
-#include "serial/win32/win32_api.h"
+// The device layer on Windows: the comm API on an overlapped handle, called through the driver
+// table.
+#include "serial/win32/win32_com_device.h"
 
 #include <cstring>
 #include <memory>
@@ -56,6 +57,24 @@ DeviceStatus FailedWith(DWORD error) {
 }
 DeviceStatus LastFailure() { return FailedWith(GetLastError()); }
 
+// The open port: closed through the driver that opened it, on every path.
+class PortHandle {
+ public:
+  PortHandle(CommDriver& driver, HANDLE h) : driver_(driver), h_(h) {}
+  ~PortHandle() {
+    if (h_) driver_.CloseHandle(h_);
+  }
+  PortHandle(PortHandle&& o) noexcept : driver_(o.driver_), h_(o.h_) { o.h_ = nullptr; }
+  PortHandle& operator=(PortHandle&&) = delete;
+  PortHandle(const PortHandle&) = delete;
+  PortHandle& operator=(const PortHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  CommDriver& driver_;
+  HANDLE h_;
+};
+
 // Port names arrive as UTF-8; the device path is "\\.\" followed by the name.
 bool DevicePath(const std::string& port, std::wstring& path) {
   std::wstring name;
@@ -108,8 +127,8 @@ struct PendingWrite {
 
 class Win32ComDevice final : public ComDevice {
  public:
-  Win32ComDevice(UniqueHandle port, UniqueHandle waitDone, UniqueHandle stop)
-      : waitDone_(std::move(waitDone)), stop_(std::move(stop)), port_(std::move(port)) {}
+  Win32ComDevice(CommDriver& driver, PortHandle port, UniqueHandle waitDone, UniqueHandle stop)
+      : driver_(driver), waitDone_(std::move(waitDone)), stop_(std::move(stop)), port_(std::move(port)) {}
 
   ~Win32ComDevice() override {
     // The system writes into the OVERLAPPED records and reads the write buffers until each
@@ -119,27 +138,27 @@ class Win32ComDevice final : public ComDevice {
     AbortWrites();
     for (const std::unique_ptr<PendingWrite>& w : writes_) {
       DWORD ignored = 0;
-      GetOverlappedResult(port_.get(), &w->overlapped, &ignored, TRUE);
+      driver_.GetOverlappedResult(port_.get(), &w->overlapped, &ignored, TRUE);
     }
   }
 
   DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) override {
-    return StatusOf(SetupComm(port_.get(), inputSize, outputSize));
+    return StatusOf(driver_.SetupComm(port_.get(), inputSize, outputSize));
   }
 
   DeviceStatus SetLineState(const LineState& state) override {
     DCB dcb = ToDcb(state);
-    return StatusOf(SetCommState(port_.get(), &dcb));
+    return StatusOf(driver_.SetCommState(port_.get(), &dcb));
   }
 
   DeviceStatus SetTimeouts(const CommTimeouts& t) override {
     COMMTIMEOUTS ct{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
                     t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
-    return StatusOf(SetCommTimeouts(port_.get(), &ct));
+    return StatusOf(driver_.SetCommTimeouts(port_.get(), &ct));
   }
 
   DeviceStatus SetEventMask(TComEvents events) override {
-    return StatusOf(SetCommMask(port_.get(), WindowsEventMask(events)));
+    return StatusOf(driver_.SetCommMask(port_.get(), WindowsEventMask(events)));
   }
 
   // Once stopped, the wait looks once more, without waiting, for an empty output queue that the
@@ -175,7 +194,7 @@ class Win32ComDevice final : public ComDevice {
       std::lock_guard lock(writesMutex_);
       writes_.push_back(std::move(write));
     }
-    if (!WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), nullptr, &w.overlapped)) {
+    if (!driver_.WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), &w.overlapped)) {
       const DWORD error = GetLastError();
       if (error != ERROR_IO_PENDING) {
         std::lock_guard lock(writesMutex_);
@@ -197,7 +216,7 @@ class Win32ComDevice final : public ComDevice {
     }
     WaitForSingleObject(w->done.get(), INFINITE);
     DWORD count = 0;
-    const BOOL ok = GetOverlappedResult(port_.get(), &w->overlapped, &count, FALSE);
+    const BOOL ok = driver_.GetOverlappedResult(port_.get(), &w->overlapped, &count, FALSE);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     {
       std::lock_guard lock(writesMutex_);
@@ -213,7 +232,7 @@ class Win32ComDevice final : public ComDevice {
   DeviceStatus Purge() override {
     // A device that is gone has no queues left to discard; refusing here would make the port
     // impossible to close.
-    if (!PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT) && !GoneError(GetLastError())) return LastError();
+    if (!driver_.PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT) && !GoneError(GetLastError())) return LastError();
     // Not every implementation of the comm API ends pending overlapped writes at PURGE_TXABORT;
     // cancelling them by their records makes sure they end, aborted, without touching the event
     // wait.
@@ -223,7 +242,7 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus GetModemStatus(ModemLines& lines) override {
     DWORD status = 0;
-    if (!GetCommModemStatus(port_.get(), &status)) return LastFailure();
+    if (!driver_.GetCommModemStatus(port_.get(), &status)) return LastFailure();
     lines.cts = (status & MS_CTS_ON) != 0;
     lines.dsr = (status & MS_DSR_ON) != 0;
     lines.ring = (status & MS_RING_ON) != 0;
@@ -234,7 +253,7 @@ class Win32ComDevice final : public ComDevice {
   DeviceStatus ClearErrors() override {
     DWORD errors = 0;
     COMSTAT stat;
-    return ClearCommError(port_.get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
+    return driver_.ClearCommError(port_.get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
   }
 
  private:
@@ -248,7 +267,7 @@ class Win32ComDevice final : public ComDevice {
     std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
     waitOverlapped_.hEvent = waitDone_.get();
     waitMask_ = 0;
-    if (WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
+    if (driver_.WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
     failure = GetLastError();
     if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
     // The completion first: of a report and a stop that are both there, the report came first.
@@ -257,16 +276,16 @@ class Win32ComDevice final : public ComDevice {
     if (which == WAIT_FAILED) failure = GetLastError();
     DWORD ignored = 0;
     if (which == WAIT_OBJECT_0) {
-      if (GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
+      if (driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
       failure = GetLastError();
       return WaitEnd::Failed;
     }
     // The pending wait must end before its record is reused; it may have completed meanwhile,
     // with events reported before the stop. A new event mask ends it as documented (Wine ends it
     // no other way); the cancel as well.
-    SetCommMask(port_.get(), 0);
-    CancelIoEx(port_.get(), &waitOverlapped_);
-    const bool completed = GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
+    driver_.SetCommMask(port_.get(), 0);
+    driver_.CancelIoEx(port_.get(), &waitOverlapped_);
+    const bool completed = driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
     if (which != WAIT_OBJECT_0 + 1) return WaitEnd::Failed;
     return completed ? WaitEnd::Reported : WaitEnd::Stopped;
   }
@@ -274,13 +293,14 @@ class Win32ComDevice final : public ComDevice {
   // Any thread: the watcher purges as it ends.
   void AbortWrites() {
     std::lock_guard lock(writesMutex_);
-    for (const std::unique_ptr<PendingWrite>& w : writes_) CancelIoEx(port_.get(), &w->overlapped);
+    for (const std::unique_ptr<PendingWrite>& w : writes_) driver_.CancelIoEx(port_.get(), &w->overlapped);
   }
 
+  CommDriver& driver_;
   // Members are destroyed in reverse order: the port is closed before its events.
   UniqueHandle waitDone_;
   UniqueHandle stop_;
-  UniqueHandle port_;
+  PortHandle port_;
 
   // Watcher thread only.
   OVERLAPPED waitOverlapped_{};
@@ -294,6 +314,8 @@ class Win32ComDevice final : public ComDevice {
 
 class Win32DeviceLayer final : public ComDeviceLayer {
  public:
+  explicit Win32DeviceLayer(CommDriver& driver) : driver_(driver) {}
+
   std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
     systemCode = 0;
     std::wstring path;
@@ -301,12 +323,12 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
-    UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OVERLAPPED, nullptr));
-    if (!handle) {
+    const HANDLE opened = driver_.OpenPort(path.c_str());
+    if (opened == INVALID_HANDLE_VALUE || opened == nullptr) {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
+    PortHandle handle(driver_, opened);
     // Manual-reset events: the event wait's completion, reset before each wait, and the stop.
     UniqueHandle waitDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -314,14 +336,21 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
-    return std::make_unique<Win32ComDevice>(std::move(handle), std::move(waitDone), std::move(stop));
+    return std::make_unique<Win32ComDevice>(driver_, std::move(handle), std::move(waitDone), std::move(stop));
   }
+
+ private:
+  CommDriver& driver_;
 };
 
 }  // namespace
 
+std::unique_ptr<ComDeviceLayer> MakeWin32DeviceLayer(CommDriver& driver, Win32WaitTimings) {
+  return std::make_unique<Win32DeviceLayer>(driver);
+}
+
 ComDeviceLayer& PlatformDeviceLayer() {
-  static Win32DeviceLayer layer;
+  static Win32DeviceLayer layer(SystemCommDriver());
   return layer;
 }
 
