@@ -214,15 +214,6 @@ const Row kRows[] = {
      .afterwards = {"", false, Lamp::Off, false, false},
      .nextSends = "",
      .nextMessage = "SetCommState function failed (Error: 87)"},
-    {.name = "a write the driver never ends: cancelled well past its time-out and reported as one",
-     .behaviour = {.timeOut = ScriptedDriver::TimeOutForm::Never},
-     .before = [](ScriptedDriver& d) { d.HoldOffDuringWrite(2, 3); },
-     .first = {kTimedOut3of12, true, Lamp::Either, true, true},
-     .between = [](ScriptedDriver& d, TComPort&) { d.Xon(); },
-     .afterwards = {"", true, Lamp::Either, true, true},
-     .nextSends = "\r\n" + kWhole,
-     .nextMessage = "Done.",
-     .longWait = true},
     {.name = "a port whose Open blocks 8 s (a Bluetooth link connecting)",
      .behaviour = {.openTakes = milliseconds(8000)},
      .before = [](ScriptedDriver&) {},
@@ -230,6 +221,15 @@ const Row kRows[] = {
      .between = [](ScriptedDriver& d, TComPort&) { d.SetOpenTime(milliseconds(0)); },
      .afterwards = {"", false, Lamp::Off, false, false},
      .nextSends = kWhole,
+     .nextMessage = "Done.",
+     .longWait = true},
+    {.name = "a write the driver never ends: cancelled well past its time-out and reported as one",
+     .behaviour = {.timeOut = ScriptedDriver::TimeOutForm::Never},
+     .before = [](ScriptedDriver& d) { d.HoldOffDuringWrite(2, 3); },
+     .first = {kTimedOut3of12, true, Lamp::Either, true, true},
+     .between = [](ScriptedDriver& d, TComPort&) { d.Xon(); },
+     .afterwards = {"", true, Lamp::Either, true, true},
+     .nextSends = "\r\n" + kWhole,
      .nextMessage = "Done.",
      .longWait = true},
 };
@@ -292,12 +292,16 @@ TEST(Win32DriverTable, WhatTheUserSeesOnEachDriver) {
     EXPECT_PRED2(Shows, run.IdleUntil(expected), row.first);
     if (row.longWait) {
       // In slices, each time letting the system see the thread alive: never 5 s without.
+      // The longest stretch without a sign of life, from the start to the end of the transfer.
       const std::vector<Clock::time_point> alive = run.driver.AliveCalls();
-      ASSERT_FALSE(alive.empty());
-      long long longestGap = MsBetween(start, alive.front());
-      for (std::size_t i = 1; i < alive.size(); ++i) longestGap = std::max(longestGap, MsBetween(alive[i - 1], alive[i]));
-      longestGap = std::max(longestGap, MsBetween(alive.back(), end));
-      EXPECT_LT(longestGap, 2000) << "of " << MsBetween(start, end) << " ms";
+      long long longestGap = 0;
+      Clock::time_point last = start;
+      for (const Clock::time_point at : alive) {
+        longestGap = std::max(longestGap, MsBetween(last, at));
+        last = at;
+      }
+      longestGap = std::max(longestGap, MsBetween(last, end));
+      EXPECT_LT(longestGap, 2000) << "of " << MsBetween(start, end) << " ms, " << alive.size() << " signs of life";
       EXPECT_GE(MsBetween(start, end), 2200);  // the write's own time-out, or the opening
     }
 
