@@ -115,6 +115,15 @@ std::ostream& operator<<(std::ostream& out, const Seen& s) {
              << (s.cutLine ? "set" : "clear") << "}";
 }
 
+// The window idling: it handles what the watcher hands over as it comes.
+void IdleFor(TComPort& port, milliseconds time) {
+  const auto start = Clock::now();
+  while (Clock::now() - start < time) {
+    port.ProcessHandedOverEvents();
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
 struct Row {
   const char* name;
   ScriptedDriver::Behaviour behaviour;
@@ -198,7 +207,8 @@ const Row kRows[] = {
      .first = {kTimedOut3of12, true, Lamp::Either, true, true},
      // Plugged in again once the watcher has seen it go; the window handles that when it idles.
      .between =
-         [](ScriptedDriver& d, TComPort&) {
+         [](ScriptedDriver& d, TComPort& port) {
+           IdleFor(port, milliseconds(300));
            d.Unplug(ERROR_DEVICE_NOT_CONNECTED);
            std::this_thread::sleep_for(milliseconds(500));
            d.Replug();
@@ -238,8 +248,9 @@ class DriverRun {
  public:
   explicit DriverRun(const ScriptedDriver::Behaviour& behaviour)
       : driver(behaviour), layer(MakeWin32DeviceLayer(driver)), port(*layer) {
+    // At 9600 baud, with its pause of 96 ms after each line: the watcher is back in its wait
+    // before the next line, as on a real line.
     port.SetPort("COM5");
-    port.SetBaudRate(brCustom);  // no pause after each line
     port.BindIndicator(lamps);
   }
   ~DriverRun() { port.UnbindIndicator(lamps); }

@@ -6,6 +6,7 @@ ScriptedDriver::ScriptedDriver() : ScriptedDriver(Behaviour{}) {}
 ScriptedDriver::ScriptedDriver(Behaviour behaviour) : behaviour_(behaviour) {}
 
 ScriptedDriver::~ScriptedDriver() {
+  if (remover_.joinable()) remover_.join();
   if (openGate_) ::CloseHandle(openGate_);
 }
 
@@ -256,7 +257,13 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
   operations_[o] = Operation{};
   if (unplug) {
     pendingWrite_ = o;
-    RemoveDevice(laterCode);
+    // One removal in a driver's life.
+    if (!remover_.joinable())
+      remover_ = std::thread([this, laterCode] {
+        Sleep(300);
+        std::lock_guard lock(mutex_);
+        RemoveDevice(laterCode);
+      });
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
   }

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "serial/win32/comm_driver.h"
@@ -57,7 +58,9 @@ class ScriptedDriver final : public CommDriver {
   // life) starts:
   void HoldOffDuringWrite(int write, std::size_t afterBytes);  // XOFF after that many bytes
   void FailWaitAfterWrite(int write, DWORD code);              // the pending event wait ends with code once
-  void UnplugDuringWrite(int write, DWORD laterCode);          // removal: 995 now, laterCode for every later call
+  // Removal while that write is pending (it is held): 0.3 s after it starts, the driver ends it
+  // and the pending event wait with 995; every later call fails with laterCode.
+  void UnplugDuringWrite(int write, DWORD laterCode);
   // Removal while the port idles: a pending event wait ends with 995, every later call fails
   // with laterCode, the port name opens nothing.
   void Unplug(DWORD laterCode);
@@ -140,4 +143,5 @@ class ScriptedDriver final : public CommDriver {
   std::vector<DWORD> purges_;
   std::vector<Clock::time_point> alive_;
   HANDLE openGate_ = nullptr;  // manual-reset; unset while opens are blocked
+  std::thread remover_;        // unplugs the device during a write
 };
