@@ -286,6 +286,7 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
     switch (behaviour_.timeOut) {
       case TimeOutForm::Success: Complete(o, true, 0, count); break;
       case TimeOutForm::SemTimeout: Complete(o, false, ERROR_SEM_TIMEOUT, count); break;
+      case TimeOutForm::WaitTimeout: Complete(o, false, WAIT_TIMEOUT, count); break;
       case TimeOutForm::Never:
         operations_[o].count = count;
         pendingWrite_ = o;

@@ -24,6 +24,7 @@ class ScriptedDriver final : public CommDriver {
   enum class TimeOutForm {
     Success,      // serial.sys: success, with fewer bytes
     SemTimeout,   // usbser.sys: ERROR_SEM_TIMEOUT (121), with the count of what went out
+    WaitTimeout,  // WAIT_TIMEOUT (258), with the count
     Never,        // a driver that ignores write time-outs: only a cancel ends it
   };
   // When the driver reports EV_TXEMPTY after a write.
