@@ -10,7 +10,9 @@ add_subdirectory(${VESKA_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FR
 add_executable(veska_windows_tests
   support/win32/far_end.cpp
   support/win32/wine_gaps.cpp
+  support/win32/scripted_driver.cpp
   serial/win32/com_device_test.cpp
+  serial/win32/driver_behaviour_test.cpp
   serial/win32/com_port_test.cpp
   serial/win32/port_list_test.cpp
   transfer/win32/code_page_test.cpp
@@ -18,6 +20,10 @@ add_executable(veska_windows_tests
   window/rules_test.cpp
 )
 target_link_libraries(veska_windows_tests PRIVATE veska_window_core veska_transfer veska_serial GTest::gtest_main ws2_32)
+# Another process that asks the system whether a test's window is taken for hung; it sits beside
+# the test program, which starts it.
+add_executable(hung_window_probe support/win32/hung_window_probe.cpp)
+add_dependencies(veska_windows_tests hung_window_probe)
 # The test helpers' headers that do not need a pseudo-terminal (forwarding_device.h).
 target_include_directories(veska_windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
                            ${PROJECT_SOURCE_DIR}/tests/support/win32)

@@ -1,13 +1,19 @@
-// The device layer on Windows: the comm API on an overlapped handle.
-#include "serial/win32/win32_api.h"
+// The device layer on Windows: the comm API on an overlapped handle, called through the driver
+// table.
+#include "serial/win32/win32_com_device.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "serial/com_device.h"
+#include "serial/win32/port_opening.h"
+#include "serial/win32/responsive_wait.h"
 
 namespace {
 
@@ -50,11 +56,42 @@ bool GoneError(DWORD error) {
   }
 }
 
+// How drivers end a write at its total time-out when they do not report success with fewer
+// bytes (serial.sys): Wine with ERROR_TIMEOUT, usbser.sys with ERROR_SEM_TIMEOUT; WAIT_TIMEOUT
+// is seen too. The count of what went out is kept either way.
+bool TimeOutError(DWORD error) {
+  return error == ERROR_TIMEOUT || error == ERROR_SEM_TIMEOUT || error == WAIT_TIMEOUT;
+}
+
+// An event wait that fails while the device still answers is tried again, this many times in a
+// row at most; some drivers end a wait now and then for no reason of ours (usbser.sys on
+// Windows 11 after a write), but one that fails every wait must not keep the watcher spinning.
+constexpr int kWaitRetries = 5;
+constexpr DWORD kWaitRetryPauseMs = 50;
+
 DeviceStatus FailedWith(DWORD error) {
   const int code = static_cast<int>(error);
   return GoneError(error) ? DeviceStatus::Gone(code) : DeviceStatus::Failed(code);
 }
 DeviceStatus LastFailure() { return FailedWith(GetLastError()); }
+
+// The open port: closed through the driver that opened it, on every path.
+class PortHandle {
+ public:
+  PortHandle(CommDriver& driver, HANDLE h) : driver_(driver), h_(h) {}
+  ~PortHandle() {
+    if (h_) driver_.CloseHandle(h_);
+  }
+  PortHandle(PortHandle&& o) noexcept : driver_(o.driver_), h_(o.h_) { o.h_ = nullptr; }
+  PortHandle& operator=(PortHandle&&) = delete;
+  PortHandle(const PortHandle&) = delete;
+  PortHandle& operator=(const PortHandle&) = delete;
+  HANDLE get() const { return h_; }
+
+ private:
+  CommDriver& driver_;
+  HANDLE h_;
+};
 
 // Port names arrive as UTF-8; the device path is "\\.\" followed by the name.
 bool DevicePath(const std::string& port, std::wstring& path) {
@@ -104,12 +141,21 @@ struct PendingWrite {
   OVERLAPPED overlapped{};
   UniqueHandle done;
   std::vector<std::uint8_t> bytes;
+  // Set under the device's writes mutex: the program aborted it (a purge, the device going).
+  bool abortedHere = false;
+  // Cancelled because it was still pending well past its time-out.
+  bool overdue = false;
 };
 
 class Win32ComDevice final : public ComDevice {
  public:
-  Win32ComDevice(UniqueHandle port, UniqueHandle waitDone, UniqueHandle stop)
-      : waitDone_(std::move(waitDone)), stop_(std::move(stop)), port_(std::move(port)) {}
+  Win32ComDevice(CommDriver& driver, const Win32WaitTimings& timings, PortHandle port, UniqueHandle waitDone,
+                 UniqueHandle stop)
+      : driver_(driver),
+        timings_(timings),
+        waitDone_(std::move(waitDone)),
+        stop_(std::move(stop)),
+        port_(std::move(port)) {}
 
   ~Win32ComDevice() override {
     // The system writes into the OVERLAPPED records and reads the write buffers until each
@@ -119,46 +165,62 @@ class Win32ComDevice final : public ComDevice {
     AbortWrites();
     for (const std::unique_ptr<PendingWrite>& w : writes_) {
       DWORD ignored = 0;
-      GetOverlappedResult(port_.get(), &w->overlapped, &ignored, TRUE);
+      driver_.GetOverlappedResult(port_.get(), &w->overlapped, &ignored, TRUE);
     }
   }
 
   DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) override {
-    return StatusOf(SetupComm(port_.get(), inputSize, outputSize));
+    return StatusOf(driver_.SetupComm(port_.get(), inputSize, outputSize));
   }
 
   DeviceStatus SetLineState(const LineState& state) override {
     DCB dcb = ToDcb(state);
-    return StatusOf(SetCommState(port_.get(), &dcb));
+    return StatusOf(driver_.SetCommState(port_.get(), &dcb));
   }
 
   DeviceStatus SetTimeouts(const CommTimeouts& t) override {
     COMMTIMEOUTS ct{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
                     t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
-    return StatusOf(SetCommTimeouts(port_.get(), &ct));
+    if (!driver_.SetCommTimeouts(port_.get(), &ct)) return LastError();
+    writeTimeouts_ = t;
+    return DeviceStatus::Ok();
   }
 
   DeviceStatus SetEventMask(TComEvents events) override {
-    return StatusOf(SetCommMask(port_.get(), WindowsEventMask(events)));
+    return StatusOf(driver_.SetCommMask(port_.get(), WindowsEventMask(events)));
   }
 
   // Once stopped, the wait looks once more, without waiting, for an empty output queue that the
   // system reported before the stop (after the last write, above all), so that Close handles it
   // before the device goes; every later wait returns Stopped.
+  //
+  // A wait that ends with an error nobody here asked for (a driver ending it with
+  // ERROR_OPERATION_ABORTED, an unplugged adapter cancelling what is pending) asks the device
+  // whether it is still there: if so, it waits again; if not, the device is gone and the port
+  // closes itself.
   WaitOutcome WaitEvents(TComEvents& reported) override {
     reported = TComEvents{};
-    const bool stopped = Stopped();
-    if (stopped && lookedBeforeStop_) return WaitOutcome::Stopped;
-    DWORD failure = ERROR_SUCCESS;
-    const WaitEnd end = WaitOnce(stopped, failure);
-    if (stopped || Stopped()) {
-      lookedBeforeStop_ = true;
-      if (end == WaitEnd::Reported) reported = EventsFromWindowsMask(waitMask_) & TComEvents{evTxEmpty};
-      return reported.Empty() ? WaitOutcome::Stopped : WaitOutcome::Events;
+    for (int failures = 0;;) {
+      const bool stopped = Stopped();
+      if (stopped && lookedBeforeStop_) return WaitOutcome::Stopped;
+      DWORD failure = ERROR_SUCCESS;
+      const WaitEnd end = WaitOnce(stopped, failure);
+      if (stopped || Stopped()) {
+        // A last look that failed so is tried again: the empty output queue may still be there.
+        if (end == WaitEnd::Failed && !GoneError(failure) && ++failures <= kWaitRetries && StillThere()) continue;
+        lookedBeforeStop_ = true;
+        if (end == WaitEnd::Reported) reported = EventsFromWindowsMask(waitMask_) & TComEvents{evTxEmpty};
+        return reported.Empty() ? WaitOutcome::Stopped : WaitOutcome::Events;
+      }
+      if (end == WaitEnd::Reported) {
+        reported = EventsFromWindowsMask(waitMask_);
+        return WaitOutcome::Events;
+      }
+      if (GoneError(failure) || !StillThere()) return WaitOutcome::Gone;
+      if (++failures > kWaitRetries) return WaitOutcome::Failed;
+      // A moment's rest before the next try; a stop ends it, and the loop then looks once more.
+      WaitForSingleObject(stop_.get(), kWaitRetryPauseMs);
     }
-    if (end == WaitEnd::Failed) return GoneError(failure) ? WaitOutcome::Gone : WaitOutcome::Failed;
-    reported = EventsFromWindowsMask(waitMask_);
-    return WaitOutcome::Events;
   }
 
   void CancelWait() override { SetEvent(stop_.get()); }
@@ -175,7 +237,7 @@ class Win32ComDevice final : public ComDevice {
       std::lock_guard lock(writesMutex_);
       writes_.push_back(std::move(write));
     }
-    if (!WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), nullptr, &w.overlapped)) {
+    if (!driver_.WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), &w.overlapped)) {
       const DWORD error = GetLastError();
       if (error != ERROR_IO_PENDING) {
         std::lock_guard lock(writesMutex_);
@@ -195,25 +257,54 @@ class Win32ComDevice final : public ComDevice {
       if (writes_.empty()) return DeviceStatus::Ok();
       w = writes_.back().get();
     }
-    WaitForSingleObject(w->done.get(), INFINITE);
+    // A write held off can take 100 ms a byte and more: waited for in slices, so that the window
+    // is not taken for hung.
+    if (!WaitResponsive(driver_, w->done.get(), Backstop(w->bytes.size()), timings_.slice)) {
+      // Still pending well past its own time-out: the driver ignores write time-outs (network
+      // COM ports have been seen to). Cancelled, it counts as timed out with what went out.
+      {
+        std::lock_guard lock(writesMutex_);
+        w->overdue = true;
+      }
+      driver_.CancelIoEx(port_.get(), &w->overlapped);
+      WaitResponsive(driver_, w->done.get(), std::nullopt, timings_.slice);
+    }
     DWORD count = 0;
-    const BOOL ok = GetOverlappedResult(port_.get(), &w->overlapped, &count, FALSE);
+    const BOOL ok = driver_.GetOverlappedResult(port_.get(), &w->overlapped, &count, FALSE);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+    bool abortedHere = false;
+    bool overdue = false;
+    const std::size_t size = w->bytes.size();
     {
       std::lock_guard lock(writesMutex_);
+      abortedHere = w->abortedHere;
+      overdue = w->overdue;
       writes_.pop_back();
     }
-    written = count;
-    // The system ends a write at its total time-out either way: success with fewer bytes, or
-    // ERROR_TIMEOUT. Both are a short count; the unsent bytes are dropped.
-    if (ok || error == ERROR_TIMEOUT) return DeviceStatus::Ok();
+    written = std::min<std::size_t>(count, size);
+    outputLeftBehind_ = written < size;
+    // A time-out is a short count in every driver's form; the unsent bytes are dropped.
+    if (ok || TimeOutError(error)) return DeviceStatus::Ok();
+    if (error == ERROR_OPERATION_ABORTED && overdue) return DeviceStatus::Ok();
+    // Aborted, but not by us: an adapter being unplugged cancels what is pending first; a driver
+    // may also give a write up on its own. Gone: the port closes itself. Still there: the write
+    // stands as cut short where it was.
+    if (error == ERROR_OPERATION_ABORTED && !abortedHere)
+      return StillThere() ? DeviceStatus::Ok() : DeviceStatus::Gone(static_cast<int>(error));
     return FailedWith(error);
   }
 
   DeviceStatus Purge() override {
+    // The input is never read, so it all goes. Output that a held-off, cut-short or pending write
+    // left in the driver or in a USB adapter would otherwise go out at the next XON, even after
+    // the close, right before the next transfer's first line. The bytes of a write that went out
+    // whole may still sit in an adapter on their way to the line (the last 0x1A of a transfer,
+    // above all): those are left to go.
+    DWORD flags = PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR;
+    if (OutputLeftBehind()) flags |= PURGE_TXCLEAR;
     // A device that is gone has no queues left to discard; refusing here would make the port
     // impossible to close.
-    if (!PurgeComm(port_.get(), PURGE_TXABORT | PURGE_RXABORT) && !GoneError(GetLastError())) return LastError();
+    if (!driver_.PurgeComm(port_.get(), flags) && !GoneError(GetLastError())) return LastError();
     // Not every implementation of the comm API ends pending overlapped writes at PURGE_TXABORT;
     // cancelling them by their records makes sure they end, aborted, without touching the event
     // wait.
@@ -223,7 +314,7 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus GetModemStatus(ModemLines& lines) override {
     DWORD status = 0;
-    if (!GetCommModemStatus(port_.get(), &status)) return LastFailure();
+    if (!driver_.GetCommModemStatus(port_.get(), &status)) return LastFailure();
     lines.cts = (status & MS_CTS_ON) != 0;
     lines.dsr = (status & MS_DSR_ON) != 0;
     lines.ring = (status & MS_RING_ON) != 0;
@@ -234,10 +325,41 @@ class Win32ComDevice final : public ComDevice {
   DeviceStatus ClearErrors() override {
     DWORD errors = 0;
     COMSTAT stat;
-    return ClearCommError(port_.get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
+    return driver_.ClearCommError(port_.get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
   }
 
  private:
+  // Asks the device whether it is still there after an operation ended in a way nobody here
+  // asked for.
+  bool StillThere() {
+    DWORD errors = 0;
+    COMSTAT stat;
+    return driver_.ClearCommError(port_.get(), &errors, &stat) != FALSE;
+  }
+
+  bool OutputLeftBehind() {
+    {
+      std::lock_guard lock(writesMutex_);
+      if (!writes_.empty()) return true;
+    }
+    if (outputLeftBehind_) return true;
+    DWORD errors = 0;
+    COMSTAT stat{};
+    if (!driver_.ClearCommError(port_.get(), &errors, &stat)) return true;
+    return stat.fCtsHold || stat.fDsrHold || stat.fRlsdHold || stat.fXoffHold || stat.fXoffSent;
+  }
+
+  // When a write of this size is given up: well past its total time-out (twice it, and at least
+  // the grace beyond it). None when the write has no time-out.
+  std::optional<std::chrono::milliseconds> Backstop(std::size_t size) const {
+    const unsigned long long total =
+        static_cast<unsigned long long>(writeTimeouts_.WriteTotalTimeoutMultiplier) * size +
+        writeTimeouts_.WriteTotalTimeoutConstant;
+    if (total == 0) return std::nullopt;
+    const auto timeOut = std::chrono::milliseconds(static_cast<long long>(std::min(total, 1ULL << 40)));
+    return timeOut + std::max(timings_.writeGrace, timeOut);
+  }
+
   bool Stopped() const { return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0; }
 
   enum class WaitEnd { Reported, Stopped, Failed };
@@ -248,7 +370,7 @@ class Win32ComDevice final : public ComDevice {
     std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
     waitOverlapped_.hEvent = waitDone_.get();
     waitMask_ = 0;
-    if (WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
+    if (driver_.WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
     failure = GetLastError();
     if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
     // The completion first: of a report and a stop that are both there, the report came first.
@@ -257,16 +379,16 @@ class Win32ComDevice final : public ComDevice {
     if (which == WAIT_FAILED) failure = GetLastError();
     DWORD ignored = 0;
     if (which == WAIT_OBJECT_0) {
-      if (GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
+      if (driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
       failure = GetLastError();
       return WaitEnd::Failed;
     }
     // The pending wait must end before its record is reused; it may have completed meanwhile,
     // with events reported before the stop. A new event mask ends it as documented (Wine ends it
     // no other way); the cancel as well.
-    SetCommMask(port_.get(), 0);
-    CancelIoEx(port_.get(), &waitOverlapped_);
-    const bool completed = GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
+    driver_.SetCommMask(port_.get(), 0);
+    driver_.CancelIoEx(port_.get(), &waitOverlapped_);
+    const bool completed = driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
     if (which != WAIT_OBJECT_0 + 1) return WaitEnd::Failed;
     return completed ? WaitEnd::Reported : WaitEnd::Stopped;
   }
@@ -274,18 +396,28 @@ class Win32ComDevice final : public ComDevice {
   // Any thread: the watcher purges as it ends.
   void AbortWrites() {
     std::lock_guard lock(writesMutex_);
-    for (const std::unique_ptr<PendingWrite>& w : writes_) CancelIoEx(port_.get(), &w->overlapped);
+    for (const std::unique_ptr<PendingWrite>& w : writes_) {
+      w->abortedHere = true;
+      driver_.CancelIoEx(port_.get(), &w->overlapped);
+    }
   }
 
+  CommDriver& driver_;
+  const Win32WaitTimings timings_;
   // Members are destroyed in reverse order: the port is closed before its events.
   UniqueHandle waitDone_;
   UniqueHandle stop_;
-  UniqueHandle port_;
+  PortHandle port_;
 
   // Watcher thread only.
   OVERLAPPED waitOverlapped_{};
   DWORD waitMask_ = 0;
   bool lookedBeforeStop_ = false;
+
+  // Writing thread only.
+  CommTimeouts writeTimeouts_{};
+  // The last write finished with bytes unsent; read by Purge, which the watcher may call.
+  std::atomic<bool> outputLeftBehind_{false};
 
   // Started and finished on the writing thread; cancelled by Purge, which the watcher may call.
   std::mutex writesMutex_;
@@ -294,6 +426,8 @@ class Win32ComDevice final : public ComDevice {
 
 class Win32DeviceLayer final : public ComDeviceLayer {
  public:
+  Win32DeviceLayer(CommDriver& driver, const Win32WaitTimings& timings) : driver_(driver), timings_(timings) {}
+
   std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
     systemCode = 0;
     std::wstring path;
@@ -301,12 +435,13 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
-    UniqueHandle handle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_OVERLAPPED, nullptr));
-    if (!handle) {
-      systemCode = static_cast<int>(GetLastError());
+    DWORD error = 0;
+    const HANDLE opened = OpenPortResponsive(driver_, path, timings_, error);
+    if (opened == INVALID_HANDLE_VALUE) {
+      systemCode = static_cast<int>(error);
       return nullptr;
     }
+    PortHandle handle(driver_, opened);
     // Manual-reset events: the event wait's completion, reset before each wait, and the stop.
     UniqueHandle waitDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -314,14 +449,23 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
-    return std::make_unique<Win32ComDevice>(std::move(handle), std::move(waitDone), std::move(stop));
+    return std::make_unique<Win32ComDevice>(driver_, timings_, std::move(handle), std::move(waitDone),
+                                            std::move(stop));
   }
+
+ private:
+  CommDriver& driver_;
+  const Win32WaitTimings timings_;
 };
 
 }  // namespace
 
+std::unique_ptr<ComDeviceLayer> MakeWin32DeviceLayer(CommDriver& driver, Win32WaitTimings timings) {
+  return std::make_unique<Win32DeviceLayer>(driver, timings);
+}
+
 ComDeviceLayer& PlatformDeviceLayer() {
-  static Win32DeviceLayer layer;
+  static Win32DeviceLayer layer(SystemCommDriver(), Win32WaitTimings{});
   return layer;
 }
 

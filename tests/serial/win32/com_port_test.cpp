@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -162,6 +163,114 @@ TEST_F(Win32ComPortLine, ALineStateTheSystemRejectsRaisesError7AndLeavesThePortC
   EXPECT_EQ(layer.openings, 1);
   EXPECT_EQ(layer.closings, 1);  // the device was closed again
   EXPECT_EQ(lamp.log, "");
+}
+
+// Wine ends the event wait of a line that hangs up while the port idles as if it had been
+// cancelled; asked, the device says it is gone, and the port closes itself as the window idles.
+TEST_F(Win32ComPortLine, AHangUpWhileThePortIdlesClosesIt) {
+  OpenPort();
+  far_->HangUp();
+  const auto start = Clock::now();
+  while (port_.Connected() && Clock::now() - start < std::chrono::seconds(5)) {
+    port_.ProcessHandedOverEvents();
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  EXPECT_FALSE(port_.Connected());
+  EXPECT_EQ(lamp_.log, "C+C-");
+  // The next transfer opens the line anew at once.
+  far_->OpenLine();
+  OpenPort();
+  EXPECT_EQ(port_.WriteStr(u"back"), 4);
+  EXPECT_EQ(far_->WaitForBytes(4, milliseconds(5000)), "back");
+}
+
+// The thread that owns a window, as the window's thread does during a transfer.
+class WindowOfThisThread {
+ public:
+  WindowOfThisThread() {
+    WNDCLASSW c{};
+    c.lpfnWndProc = DefWindowProcW;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = L"VeskaHungWindowTest";
+    RegisterClassW(&c);
+    window_ = CreateWindowExW(0, c.lpszClassName, L"hung window test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
+                              100, nullptr, nullptr, c.hInstance, nullptr);
+    Pump();
+  }
+  ~WindowOfThisThread() {
+    DestroyWindow(window_);
+    Pump();
+  }
+  HWND Handle() const { return window_; }
+  static void Pump() {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+  }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// hung_window_probe, beside this program, watching the window from another process.
+class HungWindowProbe {
+ public:
+  HungWindowProbe(HWND window, int ms) {
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self);
+    path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"hung_window_probe.exe";
+    std::wstring command = L"\"" + path + L"\" " +
+                           std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + L" " + std::to_wstring(ms);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    started_ = CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    if (started_) Sleep(300);  // it is watching
+  }
+  ~HungWindowProbe() {
+    if (!started_) return;
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_ != FALSE; }
+  // How many of its looks took the window for hung.
+  DWORD HungLooks() {
+    WaitForSingleObject(pi_.hProcess, 60000);
+    DWORD code = 255;
+    GetExitCodeProcess(pi_.hProcess, &code);
+    return code;
+  }
+
+ private:
+  BOOL started_ = FALSE;
+  PROCESS_INFORMATION pi_{};
+};
+
+// A write held off by XOFF for 7 s (60 bytes) on the window's thread: the system never takes the
+// window for hung (it would grey it and offer to end the program after 5 s). The probe first
+// shows that it does see a thread that stops looking at its queue for as long.
+TEST_F(Win32ComPortLine, AWriteHeldOffLongDoesNotMakeTheWindowLookHung) {
+  WindowOfThisThread window;
+  {
+    HungWindowProbe probe(window.Handle(), 7000);
+    ASSERT_TRUE(probe.Started());
+    Sleep(6500);
+    WindowOfThisThread::Pump();
+    if (probe.HungLooks() == 0) GTEST_SKIP() << "this system's IsHungAppWindow does not report a thread asleep for 6.5 s";
+  }
+  OpenPort();
+  far_->Send("\x13");
+  std::this_thread::sleep_for(milliseconds(200));
+  WindowOfThisThread::Pump();
+  HungWindowProbe probe(window.Handle(), 7000);
+  ASSERT_TRUE(probe.Started());
+  const auto start = Clock::now();
+  const int written = port_.WriteStr(std::u16string(60, u'z'));  // 100 x 60 + 1000 ms
+  const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
+  WindowOfThisThread::Pump();
+  EXPECT_EQ(probe.HungLooks(), 0u);
+  EXPECT_EQ(written, 0);
+  EXPECT_GE(elapsed, 6000);
+  EXPECT_TRUE(port_.Connected());
 }
 
 TEST_F(Win32ComPortLine, ACloseFromInsideTheWritesNotificationAbortsIt) {
