@@ -1,17 +1,12 @@
-// Whether the code page gives an 8-bit text back as stored: one rule for every platform, on top
-// of its own decoding and encoding.
+// Whether the code page gives an 8-bit text back as stored (one rule for every platform, on top
+// of its own decoding and encoding), and where a character's UTF-16 units end.
 #include "transfer/code_page.h"
 
-namespace {
-
-// The length of the character starting at text[i]: a surrogate pair is one.
-std::size_t CharacterLength(std::u16string_view text, std::size_t i) {
+std::size_t CharacterUnits(std::u16string_view text, std::size_t i) {
   const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                     text[i + 1] <= 0xDFFF;
   return pair ? 2 : 1;
 }
-
-}  // namespace
 
 std::size_t CodePageKeptPrefix(std::string_view bytes) {
   const std::u16string text = DecodeCodePage(bytes);
@@ -21,8 +16,8 @@ std::size_t CodePageKeptPrefix(std::string_view bytes) {
   // as the bytes it came from.
   std::size_t at = 0;
   std::string one;
-  for (std::size_t i = 0; i < text.size(); i += CharacterLength(text, i)) {
-    if (!EncodeCodePage(text.substr(i, CharacterLength(text, i)), one) || bytes.substr(at, one.size()) != one)
+  for (std::size_t i = 0; i < text.size(); i += CharacterUnits(text, i)) {
+    if (!EncodeCodePage(text.substr(i, CharacterUnits(text, i)), one) || bytes.substr(at, one.size()) != one)
       return at;
     at += one.size();
   }

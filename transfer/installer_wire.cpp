@@ -13,12 +13,10 @@ namespace {
 // pair is one character, judged and named whole; a half without its partner is named as it is.
 char32_t FirstUnencodable(std::u16string_view line) {
   std::string one;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const bool pair = line[i] >= 0xD800 && line[i] <= 0xDBFF && i + 1 < line.size() && line[i + 1] >= 0xDC00 &&
-                      line[i + 1] <= 0xDFFF;
+  for (std::size_t i = 0; i < line.size(); i += CharacterUnits(line, i)) {
+    const bool pair = CharacterUnits(line, i) == 2;
     if (!EncodeCodePage(line.substr(i, pair ? 2 : 1), one))
       return pair ? 0x10000 + ((char32_t{line[i]} - 0xD800) << 10) + (char32_t{line[i + 1]} - 0xDC00) : line[i];
-    if (pair) ++i;
   }
   return line.empty() ? U'\0' : line.front();
 }

@@ -1,6 +1,7 @@
 // The installer as it goes on the wire: every line in the 8-bit code page (a line of an 8-bit
-// file as it is stored), each followed by CR LF, held in one buffer. Built whole before the first byte is sent, so that a line that
-// cannot be encoded stops the transfer while the device has received nothing.
+// file as it is stored), each followed by CR LF, held in one buffer. Built whole before the first
+// byte is sent, so that a line that cannot be sent as it stands stops the transfer while the
+// device has received nothing.
 #pragma once
 
 #include <cstddef>

@@ -156,6 +156,7 @@ TEST(Win32CodePage, EightBitLinesGoOutAsStoredOrAreRefused) {
     } catch (const EInstallerText& e) {
       const std::string message = e.what();
       EXPECT_NE(c.firstChangedByte, 0u) << c.name << ": refused: " << message;
+      EXPECT_EQ(e.What(), EInstallerText::Kind::BytesNotKept) << c.name;
       EXPECT_EQ(e.Line(), 2u) << c.name;
       EXPECT_EQ(message, "Line 2 of " + path + " holds bytes that code page " + std::to_string(GetACP()) +
                              " does not give back as stored, from byte " + std::to_string(c.firstChangedByte) +
