@@ -4,8 +4,9 @@
 # checks the resources and that the program needs no DLL of the compiler, and runs the tests
 # under Wine in a private prefix on a virtual display (scripts/wine-prefix.sh). A Linux
 # pseudo-terminal, held by a small helper on this side, stands in for the device behind COM7.
-# The layout tests run again on a screen of 144 dots per inch. Leaves HOME alone; exits non-zero
-# on failure.
+# The code-page tests run under code pages 1252, 932 and 65001 (tests/win32_tests.cmake says
+# how). The layout tests run again on a screen of 144 dots per inch. Leaves HOME alone; exits
+# non-zero on failure.
 #
 #   scripts/test-windows.sh            (build dir: build-win; VESKA_WIN_BUILD overrides it)
 set -euo pipefail

@@ -17,6 +17,7 @@ add_executable(veska_windows_tests
   serial/win32/port_list_test.cpp
   transfer/win32/code_page_test.cpp
   transfer/win32/installer_file_test.cpp
+  transfer/transfer_texts_test.cpp
   window/rules_test.cpp
 )
 target_link_libraries(veska_windows_tests PRIVATE veska_window_core veska_transfer veska_serial GTest::gtest_main ws2_32)
@@ -39,6 +40,17 @@ add_test(NAME windows_code_page_932 COMMAND veska_windows_tests "--gtest_filter=
 set_tests_properties(windows_tests windows_code_page_1252 windows_code_page_932 PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 set_tests_properties(windows_tests windows_code_page_1252 PROPERTIES ENVIRONMENT "LC_ALL=en_US.UTF-8;VESKA_EXPECT_ACP=1252")
 set_tests_properties(windows_code_page_932 PROPERTIES ENVIRONMENT "LC_ALL=ja_JP.UTF-8;VESKA_EXPECT_ACP=932")
+
+# The same tests under UTF-8 (65001) as the ANSI code page. Wine does not take that one from the
+# locale or the registry, but from the program's manifest (activeCodePage, honoured by Windows 10
+# and 11 too), so this copy of the code-page tests carries such a manifest.
+add_executable(veska_code_page_utf8_tests transfer/win32/code_page_test.cpp transfer/win32/utf8_code_page.rc)
+set_source_files_properties(transfer/win32/utf8_code_page.rc PROPERTIES OBJECT_DEPENDS
+                            ${CMAKE_CURRENT_SOURCE_DIR}/transfer/win32/utf8_code_page.manifest)
+target_link_libraries(veska_code_page_utf8_tests PRIVATE veska_transfer GTest::gtest_main)
+add_test(NAME windows_code_page_65001 COMMAND veska_code_page_utf8_tests)
+set_tests_properties(windows_code_page_65001 PROPERTIES RUN_SERIAL TRUE TIMEOUT 600
+                     ENVIRONMENT "LC_ALL=en_US.UTF-8;VESKA_EXPECT_ACP=65001")
 
 # The Win32 front end's own tests: the real window and dialog driven with messages, and one run
 # of the real program from start to exit. They need a display (the script starts one) and sit

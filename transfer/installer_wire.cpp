@@ -9,17 +9,16 @@
 
 namespace {
 
-char16_t FirstUnencodable(std::u16string_view line) {
+// The first character of the line that the code page cannot carry, as a code point: a surrogate
+// pair is one character, judged and named whole; a half without its partner is named as it is.
+char32_t FirstUnencodable(std::u16string_view line) {
   std::string one;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    // A surrogate pair is one character; judge it whole.
-    const std::size_t length =
-        (line[i] >= 0xD800 && line[i] <= 0xDBFF && i + 1 < line.size() && line[i + 1] >= 0xDC00 &&
-         line[i + 1] <= 0xDFFF) ? 2 : 1;
-    if (!EncodeCodePage(line.substr(i, length), one)) return line[i];
-    i += length - 1;
+  for (std::size_t i = 0; i < line.size(); i += CharacterUnits(line, i)) {
+    const bool pair = CharacterUnits(line, i) == 2;
+    if (!EncodeCodePage(line.substr(i, pair ? 2 : 1), one))
+      return pair ? 0x10000 + ((char32_t{line[i]} - 0xD800) << 10) + (char32_t{line[i + 1]} - 0xDC00) : line[i];
   }
-  return line.empty() ? u'\0' : line.front();
+  return line.empty() ? U'\0' : line.front();
 }
 
 // Room for the lines of text (counted in units) and their CR LF: exact for an 8-bit code page.
@@ -42,6 +41,14 @@ void InstallerWire::Add(std::u16string_view line, const std::string& path) {
   if (!EncodeCodePage(line, encoded_))
     throw EInstallerText(EInstallerText::Kind::Unencodable, path, lineCount_, FirstUnencodable(line));
   bytes_ += encoded_;
+  bytes_ += "\r\n";
+}
+
+void InstallerWire::AddStored(std::string_view line, const std::string& path) {
+  ++lineCount_;
+  const std::size_t kept = CodePageKeptPrefix(line);
+  if (kept != line.size()) throw EInstallerText::BytesNotKept(path, lineCount_, kept + 1);
+  bytes_ += line;
   bytes_ += "\r\n";
 }
 
@@ -82,9 +89,10 @@ InstallerWire BuildInstallerWire(std::string_view content, const std::string& pa
       return wire;
     case TextEncoding::CodePage:
       // The code page keeps CR, LF and NUL as they are and uses none of them inside another
-      // character (double-byte code pages take trail bytes from 0x40 up).
+      // character (double-byte code pages take trail bytes from 0x40 up). A line goes out as the
+      // bytes the file holds, where the code page gives them back as stored.
       wire.Reserve(WireSize(rest));
-      ForEachLine(rest, [&](std::string_view line) { wire.Add(DecodeCodePage(line), path); });
+      ForEachLine(rest, [&](std::string_view line) { wire.AddStored(line, path); });
       return wire;
   }
   return wire;

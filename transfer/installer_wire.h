@@ -1,6 +1,7 @@
-// The installer as it goes on the wire: every line encoded in the 8-bit code page, each followed
-// by CR LF, held in one buffer. Built whole before the first byte is sent, so that a line that
-// cannot be encoded stops the transfer while the device has received nothing.
+// The installer as it goes on the wire: every line in the 8-bit code page (a line of an 8-bit
+// file as it is stored), each followed by CR LF, held in one buffer. Built whole before the first
+// byte is sent, so that a line that cannot be sent as it stands stops the transfer while the
+// device has received nothing.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,10 @@ class InstallerWire {
 
   // Appends one decoded line. Used while building.
   void Add(std::u16string_view line, const std::string& path);
+  // Appends one line of an 8-bit file as its stored bytes. Throws EInstallerText (BytesNotKept,
+  // naming the line, the path and the first byte that would change) when the code page does not
+  // give those bytes back as stored: the text the code page reads is not what the file holds.
+  void AddStored(std::string_view line, const std::string& path);
   void Reserve(std::size_t bytes) { bytes_.reserve(bytes); }
 
  private:
@@ -42,8 +47,9 @@ class InstallerWire {
 
 // The wire for a whole file content: the same as decoding it whole (DecodeInstallerText), cutting
 // the text into lines and encoding those, but an 8-bit or UTF-8 file is cut into lines before
-// decoding, one line at a time, so that the decoded text of the whole file is never held.
-// Throws EInstallerText.
+// decoding, one line at a time, so that the decoded text of the whole file is never held; and a
+// line of an 8-bit file goes out as its stored bytes, or is refused where the code page does not
+// give them back. Throws EInstallerText.
 InstallerWire BuildInstallerWire(std::string_view content, const std::string& path);
 
 // Reads the named installer file and builds its wire. Throws EInstallerFile (also when memory

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "transfer/code_page.h"
 #include "transfer/installer_file.h"
 #include "transfer/system_error_text.h"
 
@@ -27,25 +28,31 @@ std::string FileReason(EInstallerFile::Kind kind) {
 }
 
 std::string TextMessage(EInstallerText::Kind kind, const std::string& path, std::size_t line,
-                        char16_t unit) {
+                        char32_t character) {
   if (kind == EInstallerText::Kind::InvalidUtf8)
     return "The file " + path + " is marked as UTF-8 but is not valid UTF-8 text; nothing was sent";
-  char code[8];
-  std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(unit));
+  char code[12];
+  std::snprintf(code, sizeof code, "%04lX", static_cast<unsigned long>(character));
   return "Line " + std::to_string(line) + " of " + path + " holds the character U+" + code +
          ", which the 8-bit code page cannot carry; nothing was sent";
 }
 
+std::string BytesNotKeptMessage(const std::string& path, std::size_t line, std::size_t byte) {
+  return "Line " + std::to_string(line) + " of " + path + " holds bytes that " + CodePageName() +
+         " does not give back as stored, from byte " + std::to_string(byte) + " of the line on; nothing was sent";
+}
+
 std::string ShortWriteMessage(EShortWrite::Part part, std::size_t line, std::size_t lineCount,
                               std::size_t sent, std::size_t total) {
-  std::string what;
-  switch (part) {
-    case EShortWrite::Part::Line: what = "line " + std::to_string(line) + " of " + std::to_string(lineCount); break;
-    case EShortWrite::Part::EndOfFile: what = "the end-of-file byte"; break;
-    case EShortWrite::Part::LineEnd: what = "the line end that closes the line cut off last time"; break;
-  }
+  constexpr const char* kConsequence = ", so the device holds an incomplete program";
+  // One byte either went or did not: a count of it would tell the user nothing.
+  if (part == EShortWrite::Part::EndOfFile)
+    return std::string("The write of the end-of-file byte 0x1A timed out: it was not sent") + kConsequence;
+  const std::string what = part == EShortWrite::Part::Line
+                               ? "line " + std::to_string(line) + " of " + std::to_string(lineCount)
+                               : "the line end that closes the line cut off last time";
   return "The write of " + what + " timed out: only " + std::to_string(sent) + " of its " +
-         std::to_string(total) + " bytes went out, so the device holds an incomplete program";
+         std::to_string(total) + " bytes went out" + kConsequence;
 }
 
 bool Trimmable(unsigned char c) { return c <= 0x20 || c == 0x7F || c == '.'; }
@@ -69,8 +76,15 @@ EInstallerFile::EInstallerFile(std::string fullPath, Kind kind)
       systemCode_(0),
       kind_(kind) {}
 
-EInstallerText::EInstallerText(Kind kind, const std::string& path, std::size_t line, char16_t unit)
-    : std::runtime_error(TextMessage(kind, path, line, unit)), kind_(kind), line_(line) {}
+EInstallerText::EInstallerText(Kind kind, const std::string& path, std::size_t line, char32_t character)
+    : EInstallerText(kind, line, TextMessage(kind, path, line, character)) {}
+
+EInstallerText EInstallerText::BytesNotKept(const std::string& path, std::size_t line, std::size_t byte) {
+  return EInstallerText(Kind::BytesNotKept, line, BytesNotKeptMessage(path, line, byte));
+}
+
+EInstallerText::EInstallerText(Kind kind, std::size_t line, const std::string& message)
+    : std::runtime_error(message), kind_(kind), line_(line) {}
 
 EShortWrite::EShortWrite(Part part, std::size_t line, std::size_t lineCount, std::size_t sent,
                          std::size_t total)

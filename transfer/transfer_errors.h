@@ -29,17 +29,23 @@ class EInstallerFile : public std::runtime_error {
 };
 
 // The installer's text cannot be sent as it stands: the file claims UTF-8 by its mark but is not
-// valid UTF-8, or a line holds a character that the 8-bit code page of the line cannot carry.
+// valid UTF-8, a line holds a character that the 8-bit code page cannot carry, or a line of an
+// 8-bit file is not given back as stored by the code page (decoding it and encoding the text
+// again changes its bytes, so what the device got would not be what the file holds).
 // Raised before anything is sent.
 class EInstallerText : public std::runtime_error {
  public:
-  enum class Kind { InvalidUtf8, Unencodable };
-  // line: 1-based number of the offending line; 0 for InvalidUtf8.
-  EInstallerText(Kind kind, const std::string& path, std::size_t line = 0, char16_t unit = 0);
+  enum class Kind { InvalidUtf8, Unencodable, BytesNotKept };
+  // line: 1-based number of the offending line, 0 for InvalidUtf8; character: the code point
+  // that cannot be carried, for Unencodable.
+  EInstallerText(Kind kind, const std::string& path, std::size_t line = 0, char32_t character = 0);
+  // Kind::BytesNotKept; byte: 1-based position in the line of the first byte that would change.
+  static EInstallerText BytesNotKept(const std::string& path, std::size_t line, std::size_t byte);
   Kind What() const { return kind_; }
   std::size_t Line() const { return line_; }
 
  private:
+  EInstallerText(Kind kind, std::size_t line, const std::string& message);
   Kind kind_;
   std::size_t line_;
 };

@@ -44,8 +44,8 @@ void SetClosedHeight(HWND list, int height) {
   }
 }
 
-// Re-enables the owner on every path out of the modal loop, before the dialog goes, so the
-// activation returns to the owner.
+// Disables the owner for the modal loop and enables it again on every path out of it, before
+// the dialog is hidden or destroyed.
 class OwnerDisabled {
  public:
   explicit OwnerDisabled(HWND owner) : owner_(owner) {
@@ -158,8 +158,12 @@ bool TComSetupFrm::ShowModal() {
       }
       DispatchThroughDialogManager(message);
     }
-    ShowWindow(dialog_.Get(), SW_HIDE);
   }
+  // Only now, with the owner enabled again, may the dialog go: hiding the active window hands
+  // the activation to its owner only when that can take it; a disabled one is passed over, and
+  // the activation goes to another program's window or to none. The owner's activation puts the
+  // focus back on Config.
+  ShowWindow(dialog_.Get(), SW_HIDE);
   dialog_.Reset();
   return *outcome_;
 }

@@ -15,8 +15,8 @@ class TComSetupFrm {
   TComSetupFrm(const TComSetupFrm&) = delete;
   TComSetupFrm& operator=(const TComSetupFrm&) = delete;
 
-  // Shows it modally: the owner takes no input until "OK", "Cancel" or the close box ends it.
-  // True for "OK".
+  // Shows it modally: the owner takes no input until "OK", "Cancel" or the close box ends it;
+  // then the owner is the active window again. True for "OK".
   bool ShowModal();
   // Centres and shows it without the modal loop; whoever shows it so handles its messages.
   void Show();

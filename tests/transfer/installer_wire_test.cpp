@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UnencodableCase{"Hiragana", u"10 REM\r\n20 PRINT \"\u3042\"\r\n", 2, "U+3042"},
                     UnencodableCase{"FirstLine", u"\u0100", 1, "U+0100"},
                     UnencodableCase{"AfterEncodableNonAscii", u"A\n\u00E9\n\u00E9\u20AC\n", 3, "U+20AC"},
-                    UnencodableCase{"SurrogatePair", u"A\nB\nC\n\U0001F600", 4, "U+D83D"},
+                    UnencodableCase{"SurrogatePair", u"A\nB\nC\n\U0001F600", 4, "U+1F600"},
                     UnencodableCase{"LoneSurrogate", u"\xDC00"s, 1, "U+DC00"}),
     [](const testing::TestParamInfo<UnencodableCase>& info) { return std::string(info.param.name); });
 

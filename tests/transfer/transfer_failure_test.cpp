@@ -265,6 +265,39 @@ TEST_F(TransferFailureTest, HeldXoffIsAShortWriteError) {
   ExpectNothingSentAfterXon();
 }
 
+// Every line went out, then the device holds XOFF: the end-of-file byte is held off. The message
+// says that 0x1A was not sent (not "0 of its 1 bytes"); the lines need no retry of their own.
+TEST_F(TransferFailureTest, XoffBeforeTheEndOfFileByteSaysItWasNotSent) {
+  const std::string program = "10 PRINT 1\r\n20 END\r\n";
+  dir.Write("VESKA.BAS", program);
+  port.Timeouts().SetWriteTotalMultiplier(0);
+  port.Timeouts().SetWriteTotalConstant(300);
+  lamp.onWrite = [&](std::size_t n) {
+    if (n != 2) return;
+    // The last line has reached the device; it holds the line off before 0x1A.
+    ASSERT_EQ(pty.WaitForBytes(program.size(), 2s), program);
+    pty.SendFromDevice("\x13");
+    std::this_thread::sleep_for(100ms);  // let the tty take the XOFF before the next write
+  };
+  try {
+    transfer.Run(InstallerChoice::Veska);
+    FAIL() << "no error";
+  } catch (const EShortWrite& e) {
+    EXPECT_EQ(e.What(), EShortWrite::Part::EndOfFile);
+    EXPECT_EQ(e.Sent(), 0u);
+    EXPECT_STREQ(e.what(),
+                 "The write of the end-of-file byte 0x1A timed out: it was not sent, so the device holds an "
+                 "incomplete program");
+  }
+  EXPECT_EQ(lamp.writes.size(), 3u);  // two lines and the end-of-file byte
+  EXPECT_EQ(host.log, kFailed);
+  EXPECT_TRUE(port.Connected());
+  EXPECT_FALSE(port.WriteCutShort());  // nothing of it went out: no broken line to end
+  pty.SendFromDevice("\x11");
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(pty.Received(), program);  // given up at the time-out, never sent later
+}
+
 // A far end that stops reading takes part of a long line before the line backs up: the error
 // says how many bytes went out.
 TEST_F(TransferFailureTest, PartlySentLineIsAShortWriteError) {

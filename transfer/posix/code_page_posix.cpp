@@ -16,3 +16,5 @@ bool EncodeCodePage(std::u16string_view text, std::string& out) {
   }
   return true;
 }
+
+std::string CodePageName() { return "Latin-1"; }

@@ -44,3 +44,5 @@ bool EncodeCodePage(std::u16string_view text, std::string& out) {
   const int done = WideCharToMultiByte(CP_ACP, flags, wide, size, out.data(), bytes, nullptr, usedDefaultOut);
   return done == bytes && !usedDefault;
 }
+
+std::string CodePageName() { return "code page " + std::to_string(GetACP()); }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "front_end_test_support.h"
+#include "app/win32/resource_ids.h"
 #include "app/win32/setup_dialog.h"
 #include "app/win32/win32_main_window.h"
 #include "window/setup_dialog_layout.h"
@@ -301,6 +302,54 @@ TEST_F(Win32SetupFromWindowTest, TheCloseBoxLeavesThePortAsItWas) {
   ConfigWith([](HWND dialog) { PostMessageW(dialog, WM_CLOSE, 0, 0); });
   EXPECT_EQ(window_->Behaviour().ComPort().Port(), "COM1");
   EXPECT_TRUE(IsWindowEnabled(window_->Handle()));
+}
+
+// However the dialog ends, the main window is active again with the focus on Config: the owner
+// must be enabled before the dialog goes, or the system hands the activation to no window (or
+// another program's) and keys go nowhere until a click.
+struct EndCase {
+  const char* name;
+  void (*end)(HWND dialog);
+};
+
+TEST_F(Win32SetupFromWindowTest, AfterItClosesTheMainWindowIsActiveWithTheFocusOnConfig) {
+  const EndCase cases[] = {
+      {"OK", [](HWND dialog) { PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0); }},
+      {"Cancel", [](HWND dialog) { PostMessageW(GetDlgItem(dialog, IDC_CANCEL_BUTTON), BM_CLICK, 0, 0); }},
+      {"close box", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"Enter on Cancel",
+       [](HWND dialog) {
+         // The focus moves as the dialog manager moves it (Tab to Cancel is the key test's).
+         HWND cancel = GetDlgItem(dialog, IDC_CANCEL_BUTTON);
+         SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(cancel), TRUE);
+         PostKey(cancel, VK_RETURN);
+       }},
+  };
+  for (const EndCase& c : cases) {
+    ASSERT_EQ(GetActiveWindow(), window_->Handle()) << c.name;
+    ASSERT_EQ(GetFocus(), window_->ConfigButton()) << c.name;
+    ConfigWith(c.end);
+    Pump();
+    EXPECT_EQ(FindThreadWindow("Setup"), nullptr) << c.name;
+    EXPECT_TRUE(IsWindowEnabled(window_->Handle())) << c.name;
+    EXPECT_EQ(GetActiveWindow(), window_->Handle()) << c.name;
+    EXPECT_EQ(GetForegroundWindow(), window_->Handle()) << c.name;
+    EXPECT_EQ(GetFocus(), window_->ConfigButton()) << c.name;
+    // The keyboard works at once: Space on the focused Config opens the dialog again.
+    RepeatedAction close([] {
+      HWND dialog = FindThreadWindow("Setup");
+      if (dialog) PostMessageW(dialog, WM_CLOSE, 0, 0);
+      return dialog != nullptr;
+    });
+    PostKey(GetFocus(), VK_SPACE);
+    Pump();
+    EXPECT_TRUE(close.Done()) << c.name << ": a key after the dialog closed went nowhere";
+    if (GetActiveWindow() != window_->Handle()) {
+      // Let the next case start from an active window.
+      SetForegroundWindow(window_->Handle());
+      Pump();
+    }
+  }
 }
 
 }  // namespace
