@@ -50,6 +50,11 @@ inline constexpr std::uint8_t kLcrParityOn = 0x08;
 inline constexpr std::uint8_t kLcrEvenParity = 0x10;
 inline constexpr std::uint8_t kLcrStickParity = 0x20;  // with even: space; without: mark
 inline constexpr std::uint8_t kLcrShape = 0x3F;
+// The LCR bits that shape a character: without parity the driver leaves the parity-kind bits
+// set as they come (even, say), which means nothing then.
+constexpr std::uint8_t CharacterShape(std::uint8_t lcr) {
+  return (lcr & kLcrParityOn) ? (lcr & kLcrShape) : (lcr & (kLcrWordLength | kLcrStopBits));
+}
 // MCR bits.
 inline constexpr std::uint8_t kMcrDtr = 0x01;
 inline constexpr std::uint8_t kMcrRts = 0x02;

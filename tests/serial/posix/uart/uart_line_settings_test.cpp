@@ -59,14 +59,10 @@ TEST_P(UartCharacterShape, OpenAppliesItAndTheDriverAndChipHoldIt) {
   ASSERT_EQ(ComErrorOf([&] { port.Open(); }), "");
   ASSERT_TRUE(port.Connected());
 
-  TtyReadBack readBack(DeviceUnderTest());
   const termios t = readBack.Termios();
   EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), ExpectedControlFlags(s));
-  UartRegisters chip(DeviceUnderTest());
-  if (chip.Unavailable().empty())
-    EXPECT_EQ(chip.LineControl() & kLcrShape, ExpectedLineControl(s));
-  else
-    ADD_FAILURE() << chip.Unavailable();
+  ASSERT_EQ(chip.Unavailable(), "");
+  EXPECT_EQ(CharacterShape(chip.LineControl()), ExpectedLineControl(s));
   // The line still carries bytes in this shape.
   EXPECT_EQ(port.WriteStr(u"shape\r\n"), 7);
 }
@@ -102,7 +98,7 @@ TEST_P(UartBaudRate, OpenAppliesItOrRefusesItWithTheLineStateError) {
     return;
   }
   ASSERT_EQ(error, "");
-  const ProbedSpeed speed = TtyReadBack(DeviceUnderTest()).Speed();
+  const ProbedSpeed speed = readBack.Speed();
   ASSERT_TRUE(speed.ok);
   EXPECT_EQ(speed.output, c.lineSpeed);
   EXPECT_EQ(speed.input, c.lineSpeed);

@@ -46,13 +46,12 @@ TEST_P(UartControlLines, AfterOpenDriverAndChipShowThem) {
   port.FlowControl().SetControlRTS(c.rts);
   ASSERT_EQ(ComErrorOf([&] { port.Open(); }), "");
 
-  const int bits = TtyReadBack(DeviceUnderTest()).ModemBits();
+  const int bits = readBack.ModemBits();
   EXPECT_EQ((bits & TIOCM_DTR) != 0, c.dtrOn);
   EXPECT_EQ((bits & TIOCM_RTS) != 0, c.rtsOn);
   // The far end's lines as QEMU presents them: all on.
   EXPECT_NE(bits & TIOCM_CTS, 0);
   EXPECT_NE(bits & TIOCM_DSR, 0);
-  UartRegisters chip(DeviceUnderTest());
   ASSERT_EQ(chip.Unavailable(), "");
   EXPECT_EQ((chip.ModemControl() & kMcrDtr) != 0, c.dtrOn);
   EXPECT_EQ((chip.ModemControl() & kMcrRts) != 0, c.rtsOn);
@@ -94,7 +93,6 @@ TEST_P(UartFlowControl, OpenAppliesItAndBytesStillFlow) {
   c.set(port);
   ASSERT_EQ(ComErrorOf([&] { port.Open(); }), "");
 
-  TtyReadBack readBack(DeviceUnderTest());
   const termios t = readBack.Termios();
   EXPECT_EQ(t.c_cflag & CRTSCTS, c.controlFlags);
   EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), c.inputFlags);

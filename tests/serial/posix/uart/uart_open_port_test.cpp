@@ -21,12 +21,10 @@ class UartOpenPort : public UartPortTest {
   void SetUp() override {
     ASSERT_EQ(chip.Unavailable(), "");
     ASSERT_EQ(ComErrorOf([&] { port.Open(); }), "");
-    ASSERT_EQ(chip.LineControl() & kLcrShape, 0x03);  // 8N1
+    ASSERT_EQ(Shape(), 0x03);  // 8N1
   }
-  std::uint8_t Shape() const { return chip.LineControl() & kLcrShape; }
-  std::uint32_t Speed() const { return TtyReadBack(DeviceUnderTest()).Speed().output; }
-
-  UartRegisters chip{DeviceUnderTest()};
+  std::uint8_t Shape() const { return CharacterShape(chip.LineControl()); }
+  std::uint32_t Speed() const { return readBack.Speed().output; }
 };
 
 TEST_F(UartOpenPort, EachChangeReachesTheChipAtOnce) {
@@ -41,7 +39,7 @@ TEST_F(UartOpenPort, EachChangeReachesTheChipAtOnce) {
   port.FlowControl().SetControlDTR(dtrDisable);
   EXPECT_EQ(chip.ModemControl() & kMcrDtr, 0);
   port.FlowControl().SetFlowControl(fcHardware);
-  EXPECT_NE(TtyReadBack(DeviceUnderTest()).Termios().c_cflag & CRTSCTS, 0u);
+  EXPECT_NE(readBack.Termios().c_cflag & CRTSCTS, 0u);
   EXPECT_NE(chip.ModemControl() & kMcrRts, 0);
 }
 
