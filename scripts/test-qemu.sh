@@ -132,6 +132,10 @@ if [[ -z $status ]]; then
   fi
   exit 1
 fi
+if grep -q '^\[==========\] Running 0 tests' "$build/console.log"; then
+  say "no UART test matches \"$filter\"" >&2
+  exit 1
+fi
 if [[ $status -ne 0 ]]; then
   say "UART tests failed (exit status $status)" >&2
   exit "$status"

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,8 @@ const GuardCase kCases[] = {
     {"KernelWordOnlyInsideAnother",
      [](GuestEvidence& e) { e.kernelCommandLine = std::string("x") + kGuestKernelWord + "=0\n"; }, false},
 };
+
+void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
 
 class GuestGuard : public testing::TestWithParam<GuardCase> {};
 

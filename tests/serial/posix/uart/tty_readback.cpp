@@ -65,3 +65,17 @@ std::uint8_t UartRegisters::ModemControl() const {
   return 0;
 #endif
 }
+
+unsigned UartRegisters::Divisor() const {
+#ifdef VESKA_UART_PORT_IO
+  const auto lcrPort = static_cast<unsigned short>(base_ + 3);
+  const std::uint8_t lcr = inb(lcrPort);
+  outb(static_cast<unsigned char>(lcr | 0x80), lcrPort);  // DLAB: offsets 0 and 1 are the divisor
+  const unsigned low = inb(static_cast<unsigned short>(base_));
+  const unsigned high = inb(static_cast<unsigned short>(base_ + 1));
+  outb(lcr, lcrPort);
+  return (high << 8) | low;
+#else
+  return 0;
+#endif
+}

@@ -37,6 +37,9 @@ class UartRegisters {
   const std::string& Unavailable() const { return unavailable_; }
   std::uint8_t LineControl() const;   // LCR: word length, stop bits, parity
   std::uint8_t ModemControl() const;  // MCR: DTR, RTS
+  // The baud-rate divisor (the chip runs at 115200 / divisor). Reading it sets the divisor
+  // latch bit for a moment: only while the line is idle.
+  unsigned Divisor() const;
 
  private:
   unsigned base_ = 0;

@@ -4,6 +4,7 @@
 #include <termios.h>
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ std::string ShapeName(const testing::TestParamInfo<Shape>& info) {
   static const char* const kStop[] = {"Stop1", "Stop1_5", "Stop2"};
   return "Data" + std::to_string(DataBitCount(info.param.data)) + "_" + kParity[info.param.parity] +
          "_" + kStop[info.param.stop];
+}
+
+void PrintTo(const Shape& s, std::ostream* out) {
+  *out << DisplayText(s.data) << " data bits, parity " << DisplayText(s.parity) << ", "
+       << DisplayText(s.stop) << " stop bits";
 }
 
 // What termios should hold, written out apart from the code under test.
@@ -69,32 +75,39 @@ TEST_P(UartCharacterShape, OpenAppliesItAndTheDriverAndChipHoldIt) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UartCharacterShape, testing::ValuesIn(EveryShape()), ShapeName);
 
-// The 16550's clock (1.8432 MHz) divided by 16 is its fastest rate: 115200. Faster ones the
-// driver replaces by the former speed, which the read-back refuses.
+// The 16550's clock (1.8432 MHz) divided by 16 is its fastest rate: 115200; the chip runs at
+// 115200 / divisor. Faster rates the driver replaces by the former speed, which the read-back
+// refuses. For 56000 the driver reports what was asked while the chip runs at 57600.
 struct BaudCase {
   TBaudRate rate;
   bool accepted;
   std::uint32_t lineSpeed;  // what the driver reports when accepted
+  unsigned divisor;         // what the chip was given
 };
 
 const BaudCase kBaudCases[] = {
-    {brCustom, true, 9600},   {br110, true, 110},       {br300, true, 300},
-    {br600, true, 600},       {br1200, true, 1200},     {br2400, true, 2400},
-    {br4800, true, 4800},     {br9600, true, 9600},     {br14400, true, 14400},
-    {br19200, true, 19200},   {br38400, true, 38400},   {br56000, true, 56000},
-    {br57600, true, 57600},   {br115200, true, 115200}, {br128000, false, 0},
-    {br256000, false, 0},
+    {brCustom, true, 9600, 12},     {br110, true, 110, 1047},       {br300, true, 300, 384},
+    {br600, true, 600, 192},        {br1200, true, 1200, 96},       {br2400, true, 2400, 48},
+    {br4800, true, 4800, 24},       {br9600, true, 9600, 12},       {br14400, true, 14400, 8},
+    {br19200, true, 19200, 6},      {br38400, true, 38400, 3},      {br56000, true, 56000, 2},
+    {br57600, true, 57600, 2},      {br115200, true, 115200, 1},    {br128000, false, 0, 0},
+    {br256000, false, 0, 0},
 };
+
+void PrintTo(const BaudCase& c, std::ostream* out) { *out << DisplayText(c.rate); }
 
 class UartBaudRate : public UartPortTest, public testing::WithParamInterface<BaudCase> {};
 
 TEST_P(UartBaudRate, OpenAppliesItOrRefusesItWithTheLineStateError) {
   const BaudCase c = GetParam();
+  ASSERT_EQ(chip.Unavailable(), "");
+  const unsigned divisorBefore = chip.Divisor();  // as an earlier opening left the line
   port.SetBaudRate(c.rate);
   const std::string error = ComErrorOf([&] { port.Open(); });
   if (!c.accepted) {
     EXPECT_EQ(error, "SetCommState function failed (Error: 22)");
     EXPECT_FALSE(port.Connected());
+    EXPECT_EQ(chip.Divisor(), divisorBefore);
     return;
   }
   ASSERT_EQ(error, "");
@@ -102,6 +115,7 @@ TEST_P(UartBaudRate, OpenAppliesItOrRefusesItWithTheLineStateError) {
   ASSERT_TRUE(speed.ok);
   EXPECT_EQ(speed.output, c.lineSpeed);
   EXPECT_EQ(speed.input, c.lineSpeed);
+  EXPECT_EQ(chip.Divisor(), c.divisor);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UartBaudRate, testing::ValuesIn(kBaudCases),

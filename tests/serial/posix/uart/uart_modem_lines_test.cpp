@@ -5,6 +5,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 
+#include <ostream>
 #include <string>
 
 #include "serial/com_values.h"
@@ -37,6 +38,8 @@ const ControlCase kControlCases[] = {
     {"DtrHandshake_RtsHandshake", dtrHandshake, rtsHandshake, true, true},
     {"DtrHandshake_RtsToggle", dtrHandshake, rtsToggle, true, true},
 };
+
+void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
 
 class UartControlLines : public UartPortTest, public testing::WithParamInterface<ControlCase> {};
 
@@ -85,6 +88,8 @@ const FlowCase kFlowCases[] = {
      },
      0, 0, true, false},
 };
+
+void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.name; }
 
 class UartFlowControl : public UartPortTest, public testing::WithParamInterface<FlowCase> {};
 

@@ -3,6 +3,7 @@
 // it, so a 7-bit line's bytes arrive there as 8-bit bytes without their parity bit.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "far_end_link.h"
@@ -31,6 +32,8 @@ const LineCase kLines[] = {
     {"EightNoneOne", dbEight, prNone},
     {"SevenEvenOne", dbSeven, prEven},
 };
+
+void PrintTo(const LineCase& c, std::ostream* out) { *out << c.name; }
 
 class UartTransfer : public UartPortTest, public testing::WithParamInterface<LineCase> {};
 
