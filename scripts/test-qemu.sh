@@ -66,8 +66,12 @@ vmlinuz=$cache/$package/vmlinuz
 if [[ ! -s $vmlinuz ]]; then
   say "fetching $package into $cache"
   fetch=$(mktemp -d)
-  (cd "$fetch" && chmod 755 . && apt-get download -q "$package" >/dev/null 2>&1)
-  dpkg-deb -x "$fetch"/"$package"_*.deb "$fetch/x"
+  if ! (cd "$fetch" && apt-get download -q "$package" >/dev/null 2>&1) ||
+     ! dpkg-deb -x "$fetch"/"$package"_*.deb "$fetch/x"; then
+    rm -rf "$fetch"
+    say "cannot download and unpack $package" >&2
+    exit 1
+  fi
   mkdir -p "$cache/$package"
   cp "$fetch"/x/boot/vmlinuz-* "$vmlinuz.part" && mv "$vmlinuz.part" "$vmlinuz"
   rm -rf "$fetch"
@@ -121,8 +125,9 @@ wait "$far_pid" 2>/dev/null || true
 far_pid=
 
 status=$(sed -n 's/^veska-guest: exit status \([0-9]*\).*/\1/p' "$build/console.log" | tail -1)
-say "QEMU ran $(elapsed "$booted") s (exit $qemu_status); the guest's init started after" \
-    "$(sed -n 's/^veska-guest: up after \([0-9.]*\) s.*/\1/p' "$build/console.log") s of guest time"
+up=$(sed -n 's/^veska-guest: up after \([0-9.]*\) s.*/\1/p' "$build/console.log")
+if [[ -n $up ]]; then up="the guest's init started after $up s of guest time"; else up="the guest's init never started"; fi
+say "QEMU ran $(elapsed "$booted") s (exit $qemu_status); $up"
 say "the host end received $(stat -c %s "$build/host-end.bin" 2>/dev/null || echo 0) bytes; whole step $(elapsed "$started") s"
 if [[ -z $status ]]; then
   if [[ $qemu_status -eq 124 || $qemu_status -eq 137 ]]; then
