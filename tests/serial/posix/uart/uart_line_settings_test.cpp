@@ -52,7 +52,8 @@ tcflag_t ExpectedControlFlags(const Shape& s) {
 // "2 stop bits" bit 1.5 stop bits.
 std::uint8_t ExpectedLineControl(const Shape& s) {
   static const std::uint8_t kParity[] = {0x00, 0x08, 0x18, 0x28, 0x38};  // none odd even mark space
-  return static_cast<std::uint8_t>(s.data) | (s.stop == sbOneStopBit ? 0 : kLcrStopBits) | kParity[s.parity];
+  const auto wordLength = static_cast<std::uint8_t>(DataBitCount(s.data) - 5);
+  return wordLength | (s.stop == sbOneStopBit ? 0 : kLcrStopBits) | kParity[s.parity];
 }
 
 class UartCharacterShape : public UartPortTest, public testing::WithParamInterface<Shape> {};
