@@ -40,3 +40,6 @@ if [[ -x "$root/scripts/test-windows.sh" ]]; then
   step "Windows build under Wine"
   bash "$root/scripts/test-windows.sh"
 fi
+
+step "serial layer on a real UART driver (QEMU guest)"
+bash "$root/scripts/test-qemu.sh"

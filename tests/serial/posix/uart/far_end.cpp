@@ -1,0 +1,92 @@
+// The host end of the guest's second UART: listens on a unix socket that QEMU's chardev connects
+// to, keeps a copy of every byte the guest sends (--capture), and answers report requests (see
+// far_end_protocol.h). Touches no serial device of the host. Ends when QEMU disconnects.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "far_end_protocol.h"
+
+namespace {
+
+bool SendAll(int fd, const std::string& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    sent += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::string Report(const std::string& arrived) {
+  const auto size = static_cast<std::uint32_t>(arrived.size());
+  std::string answer{static_cast<char>(size >> 24), static_cast<char>(size >> 16),
+                     static_cast<char>(size >> 8), static_cast<char>(size)};
+  return answer + arrived;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string socketPath, capturePath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg.starts_with("--socket=")) socketPath = arg.substr(9);
+    else if (arg.starts_with("--capture=")) capturePath = arg.substr(10);
+  }
+  if (socketPath.empty() || capturePath.empty()) {
+    std::fprintf(stderr, "usage: uart_far_end --socket=PATH --capture=FILE\n");
+    return 2;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (socketPath.size() >= sizeof address.sun_path) {
+    std::fprintf(stderr, "uart_far_end: socket path too long\n");
+    return 2;
+  }
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::unlink(socketPath.c_str());
+  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 1) != 0) {
+    std::perror("uart_far_end: listen");
+    return 1;
+  }
+  const int line = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ::close(listener);
+  ::unlink(socketPath.c_str());
+  if (line < 0) {
+    std::perror("uart_far_end: accept");
+    return 1;
+  }
+  std::ofstream capture(capturePath, std::ios::binary | std::ios::trunc);
+  std::string arrived;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::recv(line, buffer, sizeof buffer, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (static_cast<std::uint8_t>(buffer[i]) == kFarEndReportRequest) {
+        if (!SendAll(line, Report(arrived))) break;
+        arrived.clear();
+      } else {
+        arrived.push_back(buffer[i]);
+        capture.put(buffer[i]);
+      }
+    }
+    capture.flush();
+  }
+  ::close(line);
+  return 0;
+}
