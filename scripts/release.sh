@@ -53,7 +53,7 @@ step "Debian package: lintian, hardening-check, appstreamcli"
 # Errors and warnings fail the release; the informational tags are shown.
 lintian_report=$(lintian -EviIL +pedantic --fail-on error,warning "$deb" 2>&1) ||
   fail "lintian: $(grep -E '^[EW]: ' <<<"$lintian_report" || echo "$lintian_report")"
-grep -E '^[A-Z]: ' <<<"$lintian_report" || echo "lintian: no tags"
+grep -E '^[EWIPXCO]: ' <<<"$lintian_report" || echo "lintian: no tags"
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
