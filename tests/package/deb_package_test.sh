@@ -211,8 +211,10 @@ copyright="$root/usr/share/doc/veskasend/copyright"
 [[ $(head -1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
   fail "the copyright file is not machine-readable: $(head -1 "$copyright")"
 grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat licence"
-# The licence paragraph is LICENSE's text below its copyright line, as the format indents it.
-body=$(sed -n '/^License: Expat$/,$p' "$copyright" | tail -n +2 | sed -e 's/^ \.$//' -e 's/^ //')
+# The stand-alone licence paragraph is LICENSE's text below its copyright line, as the format
+# indents it.
+body=$(awk 'prev == "" && $0 == "License: Expat" { on = 1 } { prev = $0 } on && NR > 1' "$copyright" |
+  tail -n +2 | sed -e 's/^ \.$//' -e 's/^ //')
 licence_body=$(sed -n '/^Permission is hereby granted/,$p' "$licence")
 [[ $body == "$licence_body" ]] || fail "the copyright file's licence is not LICENSE's:
 $(diff <(echo "$licence_body") <(echo "$body") || true)"
