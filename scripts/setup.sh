@@ -4,8 +4,8 @@
 #
 #   bash scripts/setup.sh [step...]        (no step: every step)
 #
-# Steps: build (the Linux program; all that scripts/run.sh needs), test, asan, tsan, fuzz,
-# windows, release, screenshots. A new step is one line in the table below: its packages, and
+# Steps: build (the Linux program; all that scripts/run.sh needs), test (and unit, its name in
+# scripts/test.sh), asan, tsan, fuzz, windows, release, screenshots. A new step is one line in the table below: its packages, and
 # "@other" for the steps it builds on.
 set -euo pipefail
 
@@ -14,6 +14,7 @@ declare -A step_packages=(
   # xvfb: the screen of the Qt tests; socat, minicom: null-modem pairs and ascii-xfr for the
   # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
   [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream"
+  [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"
   [fuzz]="@asan"
