@@ -73,7 +73,7 @@ icons=$(grep -c '/\* RT_ICON \*/' <<<"$listing" || true)
 [[ $icons -eq 5 ]] || fail "the resource script gives $icons icon pictures, not 5"
 grep -q '^1 VERSIONINFO' <<<"$listing" || fail "the resource script has no VERSIONINFO"
 # The version the project names, in the file version, its text and the manifest.
-grep -q "^FILEVERSION ${version//./,}\$" <<<"$listing" || fail "the file version is not $version"
+grep -q "^ FILEVERSION ${version//./, }\$" <<<"$listing" || fail "the file version is not $version"
 grep -q "VALUE \"FileVersion\", \"$version\"" <<<"$listing" || fail "the FileVersion text is not $version"
 grep -q "version=\"$version\" processorArchitecture" "$build/app/win32/veskasend.manifest" ||
   fail "the manifest's version is not $version"
