@@ -1,27 +1,38 @@
 # The packages users install instead of building: `cpack` in a Linux build makes the Debian
-# package, veskasend_<version>_amd64.deb, from the install rules (the program, the desktop entry,
-# the icons). scripts/release.sh builds it, and the Windows ZIP, into dist/.
+# package, veskasend_<version>_amd64.deb, from the install rules (the program, its icons, and
+# what packaging/ adds: desktop entry, manual page, metainfo, copyright, changelog). scripts/release.sh builds it, and the Windows ZIP, into dist/.
 #
 # The file name and the package carry the project's four-part version as it is (1.0.0.0): the
 # same number the Windows program reports as its file version, so both packages of a release
 # name one version, and dpkg orders such versions correctly.
 set(CPACK_PACKAGE_NAME veskasend)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "veskasend developers")
-set(CPACK_PACKAGE_CONTACT "veskasend developers")
+set(CPACK_PACKAGE_VENDOR "The veskasend developers")
+# VESKA_MAINTAINER (top-level CMakeLists.txt): without it the package names the developers and
+# no address, which Debian's tools reject.
+if(VESKA_MAINTAINER)
+  set(CPACK_PACKAGE_CONTACT "${VESKA_MAINTAINER}")
+else()
+  set(CPACK_PACKAGE_CONTACT "The veskasend developers")
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "sends the VESKA installer to a device on a serial port")
+# Within 80 columns: Debian's tools show it as it is.
 set(CPACK_PACKAGE_DESCRIPTION
-    "A single-window desktop tool that sends the VESKA installer, a BASIC program kept as a text\n"
-    "file (VESKAC.BAS, else VESKA.BAS, in the current directory), to a device on a serial port,\n"
-    "line by line with a pause after each line. Start it from the folder holding the installer.")
+    "A single-window desktop tool that sends the VESKA installer, a BASIC program\n"
+    "kept as a text file (VESKAC.BAS, else VESKA.BAS, in the current directory), to\n"
+    "a device on a serial port, line by line with a pause after each line. Start it\n"
+    "in the folder holding the installer, or open the installer with it.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 # Programs go into a package stripped of symbols and debugging information.
 set(CPACK_STRIP_FILES ON)
+# With SOURCE_DATE_EPOCH set, every file is packed with that time: two builds of one commit give
+# the same packages, byte for byte.
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/reproducible_staging.cmake)
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+  set(CPACK_DEBIAN_PACKAGE_SECTION comm)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   # The libraries (Qt, the C++ runtime) are read from the binary. The fonts are not linked: the
   # window loads the Tahoma and MS Sans Serif stand-ins of fonts-wine by path and its Japanese

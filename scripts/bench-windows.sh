@@ -10,8 +10,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VESKA_WIN_BUILD:-$root/build-win}
 source "$root/scripts/wine-prefix.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_BUILD_TESTS=ON -DVESKA_BUILD_BENCH=ON >/dev/null
+(cd "$root" && cmake --preset win64 -B "$build" >/dev/null)
 cmake --build "$build" --target veskasend veska_windows_bench -j"${JOBS:-2}" >/dev/null
 
 run=$(mktemp -d "$build/bench.XXXXXX")

@@ -4,12 +4,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-30}
-build="$root/build-fuzz"
+build="$root/build-fuzz"   # the preset "fuzz" (CMakePresets.json)
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DVESKA_BUILD_APP=OFF -DVESKA_BUILD_BENCH=OFF -DVESKA_BUILD_FUZZ=ON >/dev/null
-cmake --build "$build" --target installer_text_fuzz -j"$(nproc)"
+cd "$root"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"${JOBS:-$(nproc)}"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -18,6 +17,6 @@ mkdir -p "$scratch/corpus" "$build/artifacts"
   -artifact_prefix="$build/artifacts/" -print_final_stats=1 \
   "$scratch/corpus" "$root/tests/fuzz/corpus" || {
   echo "fuzz: failure; crashing inputs:" >&2
-  for f in "$build/artifacts"/*; do [[ -e $f ]] && { echo "$f" >&2; od -An -tx1 "$f" | head -5 >&2; }; done
+  for f in "$build/artifacts"/*; do [[ -e $f ]] && { echo "$f" >&2; od -An -tx1 -N 80 "$f" >&2; }; done
   exit 1
 }

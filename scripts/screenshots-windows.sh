@@ -8,11 +8,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VESKA_WIN_BUILD:-$root/build-win}
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" windows screenshots
 source "$root/scripts/wine-prefix.sh"
 
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+(cd "$root" && cmake --preset win64 -B "$build" >/dev/null)
 cmake --build "$build" --target veskasend -j"${JOBS:-2}" >/dev/null
 
 run=$(mktemp -d "$build/shots.XXXXXX")
@@ -23,7 +22,8 @@ wine_start "$run"
 window_id() {
   local name=$1 id=""
   for _ in $(seq 600); do
-    id=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\":" 'index($0, name) {print $1; exit}')
+    # awk reads to the end: leaving early would break xwininfo's pipe, a failure under pipefail.
+    id=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\":" 'index($0, name) && id == "" {id = $1} END {print id}')
     [[ -n $id ]] && { echo "$id"; return 0; }
     sleep 0.1
   done

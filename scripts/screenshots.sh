@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Starts the real program under a virtual X server, once in a folder with an installer and once
 # without, and saves pictures of its window into docs/window-found.png and docs/window-not-found.png.
-# Usage: scripts/screenshots.sh [build-dir]   (default: build/, configured and built here if needed)
+# Usage: scripts/screenshots.sh [build-dir]   (default: build-release/ of the preset "release",
+# configured and built here if needed)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-"$root/build"}
-bash "$root/scripts/setup.sh"
+build=${1:-"$root/build-release"}
+bash "$root/scripts/setup.sh" screenshots
 if [[ ! -x "$build/app/qt/veskasend" ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVESKA_BUILD_TESTS=OFF -DVESKA_BUILD_BENCH=OFF >/dev/null
+  (cd "$root" && cmake --preset release -B "$build" >/dev/null)
 fi
 cmake --build "$build" --target veskasend -j2 >/dev/null
 program="$build/app/qt/veskasend"
@@ -27,7 +28,8 @@ shoot() {
     pid=$!
     id=""
     for _ in $(seq 100); do
-      id=$(xwininfo -root -tree 2>/dev/null | awk "/ 403x68\\+/ {print \$1; exit}")
+      # awk reads to the end: leaving early would break the pipe of xwininfo, a failure under pipefail.
+      id=$(xwininfo -root -tree 2>/dev/null | awk "/ 403x68\\+/ && id == \"\" {id = \$1} END {print id}")
       [[ -n "$id" ]] && break
       sleep 0.1
     done

@@ -1,33 +1,57 @@
 #!/usr/bin/env bash
-# Installs every build and test dependency from Debian's packages when it is missing.
-# Run as root on Debian 12; a second run with everything present returns at once.
+# Installs the Debian packages the named steps need, those that are missing; with everything
+# present it returns at once. Run as root on Debian 12 (as a user it names what is missing).
+#
+#   bash scripts/setup.sh [step...]        (no step: every step)
+#
+# Steps: build (the Linux program; all that scripts/run.sh needs), test (and unit, its name in
+# scripts/test.sh), asan, tsan, fuzz, windows, qemu, release, screenshots. A new step is one line in the table below: its packages, and
+# "@other" for the steps it builds on.
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev            # libFuzzer and the sanitizer runtimes
-  qt6-base-dev qt6-qpa-plugins libgl-dev
-  xvfb xauth imagemagick              # screenshots of the real window
-  x11-utils                           # xwininfo: finds the window to grab for the screenshots
-  xdotool                             # clicks Config for the Windows screenshots
-  fonts-wine fonts-ipafont-gothic     # metric stand-ins for Tahoma / MS Sans Serif, and Japanese
-  socat minicom                       # null-modem pairs and ascii-xfr for the benchmarks
-  mingw-w64 wine64                    # the Windows build and its tests
-  dpkg-dev file                       # the Debian package: dpkg-shlibdeps, and its test
-  desktop-file-utils                  # desktop-file-validate for the packaged desktop entry
+declare -A step_packages=(
+  [build]="cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-ipafont-gothic"
+  # xvfb: the screen of the Qt tests; socat, minicom: null-modem pairs and ascii-xfr for the
+  # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
+  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream"
+  [unit]="@test"                      # the steps of scripts/test.sh have their names here
+  [asan]="@test clang libclang-rt-14-dev"
+  [tsan]="@asan"
+  [fuzz]="@asan"
+  # x86-64 only, the posix threads variant (the toolchain file's compiler), not the metapackage.
+  [windows]="@test g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
+  [release]="@build @windows dpkg-dev file desktop-file-utils appstream lintian devscripts"
+  # x11-utils: xwininfo finds the window to grab; xdotool clicks Config under Wine.
+  # QEMU, a static busybox for the guest and cpio for its initramfs (scripts/test-qemu.sh).
+  [qemu]="@test qemu-system-x86 busybox-static cpio"
+  [screenshots]="@build xvfb xauth imagemagick x11-utils xdotool"
 )
 
+steps=("$@")
+((${#steps[@]} > 0)) || steps=("${!step_packages[@]}")
+
+declare -A seen=() wanted=()
+add_step() {
+  local name=$1 item
+  [[ -v step_packages[$name] ]] || {
+    echo "setup: no step '$name' (steps: ${!step_packages[*]})" >&2
+    exit 2
+  }
+  [[ -v seen[$name] ]] && return 0
+  seen[$name]=1
+  for item in ${step_packages[$name]}; do
+    if [[ $item == @* ]]; then add_step "${item#@}"; else wanted[$item]=1; fi
+  done
+}
+for s in "${steps[@]}"; do add_step "$s"; done
+
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
+for p in "${!wanted[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == 'install ok installed' ]] || missing+=("$p")
 done
 
-if ((${#missing[@]} == 0)); then
-  exit 0
-fi
+((${#missing[@]} == 0)) && exit 0
 
 if [[ $(id -u) -ne 0 ]]; then
   echo "setup: missing packages: ${missing[*]}; run this script as root to install them" >&2

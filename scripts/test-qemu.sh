@@ -19,23 +19,9 @@ started=$(date +%s.%N)
 say() { printf 'test-qemu: %s\n' "$*"; }
 elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 
-# --- packages: QEMU, a static busybox for the guest, cpio for its initramfs -----------------
+# --- packages: QEMU, a static busybox for the guest, cpio for its initramfs (setup.sh's "qemu")
 packages=(qemu-system-x86 busybox-static cpio)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [[ $(id -u) -eq 0 ]]; then
-    say "installing ${missing[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    for attempt in 1 2 3 4 5 6; do
-      if apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1; then break; fi
-      apt-get update -qq >/dev/null 2>&1 || true   # an old package list, or the apt lock busy
-      sleep $((attempt * 5))
-    done
-  fi
-fi
+bash "$root/scripts/setup.sh" qemu || true   # as a user it names what is missing; judged below
 if ! command -v qemu-system-x86_64 >/dev/null || ! [[ -x /bin/busybox ]] || ! command -v cpio >/dev/null; then
   say "QEMU is missing: install the Debian packages ${packages[*]} (as root: apt-get install" \
       "--no-install-recommends ${packages[*]}); the UART tests did not run" >&2

@@ -21,18 +21,31 @@ source "$root/scripts/wine-prefix.sh"
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || fail "mingw-w64 not found (scripts/setup.sh installs it)"
 
 step "cross build"
-cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVESKA_BUILD_TESTS=ON -DVESKA_BUILD_BENCH=ON >/dev/null
+(cd "$root" && cmake --preset win64 -B "$build" >/dev/null)
 cmake --build "$build" -j"$jobs"
 
 step "package"
 rm -f "$build"/veskasend-*-win64.zip
 (cd "$build" && cpack -G ZIP >/dev/null)
-zip=$(ls "$build"/veskasend-*-win64.zip 2>/dev/null | head -1)
-[[ -n $zip ]] || fail "cpack made no veskasend-<version>-win64.zip"
+zips=("$build"/veskasend-*-win64.zip)
+[[ -f ${zips[0]} ]] || fail "cpack made no veskasend-<version>-win64.zip"
+zip=${zips[0]}
 contents=$(cmake -E tar tf "$zip")
 grep -qx 'veskasend.exe' <<<"$contents" || fail "$zip lacks veskasend.exe: $contents"
 grep -qx 'README-windows.txt' <<<"$contents" || fail "$zip lacks README-windows.txt: $contents"
+grep -qx 'LICENSE' <<<"$contents" || fail "$zip lacks LICENSE: $contents"
+# The Windows reader's text has CR LF line ends throughout and names the version of the ZIP.
+version=$(basename "$zip" -win64.zip) && version=${version#veskasend-}
+unpacked=$(mktemp -d)
+(cd "$unpacked" && cmake -E tar xf "$zip")
+readme_lines=$(wc -l <"$unpacked/README-windows.txt")
+readme_crlf=$(grep -c $'\r$' "$unpacked/README-windows.txt" || true)
+readme_title=$(head -1 "$unpacked/README-windows.txt")
+rm -rf "$unpacked"
+((readme_lines > 0 && readme_crlf == readme_lines)) ||
+  fail "README-windows.txt: $readme_crlf of $readme_lines lines end in CR LF"
+[[ $readme_title == "veskasend $version for Windows"$'\r' ]] ||
+  fail "README-windows.txt begins '$readme_title', not with version $version"
 # Statically linked: only the system's own DLLs are imported.
 dlls=$(x86_64-w64-mingw32-objdump -p "$build/app/win32/veskasend.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
 foreign=$(grep -v -x -E 'kernel32\.dll|user32\.dll|gdi32\.dll|msimg32\.dll|advapi32\.dll|ole32\.dll|msvcrt\.dll|api-ms-win-.*\.dll' <<<"$dlls" || true)
@@ -55,11 +68,16 @@ cleanup() {
 trap cleanup EXIT
 
 step "resource script"
-x86_64-w64-mingw32-windres -I"$root/app/win32" -i "$root/app/win32/veskasend.rc" -O res -o "$run/veskasend.res"
+x86_64-w64-mingw32-windres -I"$root/app/win32" -I"$build/app/win32" -i "$root/app/win32/veskasend.rc" -O res -o "$run/veskasend.res"
 listing=$(x86_64-w64-mingw32-windres -i "$run/veskasend.res" -O rc)
 icons=$(grep -c '/\* RT_ICON \*/' <<<"$listing" || true)
 [[ $icons -eq 5 ]] || fail "the resource script gives $icons icon pictures, not 5"
 grep -q '^1 VERSIONINFO' <<<"$listing" || fail "the resource script has no VERSIONINFO"
+# The version the project names, in the file version, its text and the manifest.
+grep -q "^ FILEVERSION ${version//./, }\$" <<<"$listing" || fail "the file version is not $version"
+grep -q "VALUE \"FileVersion\", \"$version\"" <<<"$listing" || fail "the FileVersion text is not $version"
+grep -q "version=\"$version\" processorArchitecture" "$build/app/win32/veskasend.manifest" ||
+  fail "the manifest's version is not $version"
 grep -q '/\* RT_MANIFEST \*/' <<<"$listing" || fail "the resource script has no manifest"
 for bitmap in LEDREDON LEDREDOFF; do
   grep -q "^\"$bitmap\" 2 /\* RT_BITMAP \*/" <<<"$listing" || fail "the resource script has no bitmap $bitmap"

@@ -1,45 +1,73 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: the full suite, the library without Qt under
-# AddressSanitizer+UndefinedBehaviorSanitizer and under ThreadSanitizer, a short fuzzing run,
-# and the Windows build under Wine.
-set -euo pipefail
+# Builds everything and runs every test, step by step:
+#
+#   unit      the full suite (preset "default"): libraries, Qt front end, benchmarks built, the
+#             Debian package's test
+#   asan      the Qt-free libraries' tests under AddressSanitizer + UndefinedBehaviorSanitizer
+#   tsan      the same under ThreadSanitizer
+#   fuzz      a 30-second fuzzing run of the installer decoding
+#   windows   the Windows cross build and its tests under Wine (scripts/test-windows.sh)
+#   qemu      the serial layer on a real UART driver in a QEMU guest (scripts/test-qemu.sh)
+#
+#   bash scripts/test.sh [step...]      (no step: all of them, in this order)
+#
+# Every step runs even when an earlier one failed; a summary names each step's result, and the
+# exit status is non-zero when any failed. A new step is a function step_<name> below and its
+# name in all_steps, with its packages in scripts/setup.sh under the same name.
+set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
-bash "$root/scripts/setup.sh"
+jobs=${JOBS:-$(nproc)}
+all_steps=(unit asan tsan fuzz windows qemu)
 
-step() { printf '\n==== %s\n' "$*"; }
-
-step "build and test (all)"
-cmake -S "$root" -B "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$root/build-test" -j"$jobs"
-ctest --test-dir "$root/build-test" --output-on-failure -j"$jobs"
-
-sanitized() {
-  local name=$1 flags=$2
-  step "library tests under $name"
-  cmake -S "$root" -B "$root/build-$name" -DCMAKE_BUILD_TYPE=Debug \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DVESKA_BUILD_APP=OFF -DVESKA_BUILD_BENCH=OFF \
-    -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" \
-    -DCMAKE_EXE_LINKER_FLAGS="$flags" >/dev/null
-  cmake --build "$root/build-$name" -j"$jobs"
-  ctest --test-dir "$root/build-$name" --output-on-failure -j"$jobs"
+# Each step runs in a subshell with errexit: its first failing command ends it, and only it.
+step_unit() {
+  cmake --preset default >/dev/null
+  cmake --build --preset default -j"$jobs"
+  ctest --preset default -j"$jobs"
 }
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-sanitized asan "-fsanitize=address,undefined -fno-sanitize-recover=all"
-sanitized tsan "-fsanitize=thread"
+step_asan() {
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan -j"$jobs"
+  ctest --preset asan -j"$jobs"
+}
+step_tsan() {
+  cmake --preset tsan >/dev/null
+  cmake --build --preset tsan -j"$jobs"
+  ctest --preset tsan -j"$jobs"
+}
+step_fuzz() { bash "$root/scripts/fuzz.sh" 30; }
+step_windows() { bash "$root/scripts/test-windows.sh"; }
+step_qemu() { bash "$root/scripts/test-qemu.sh"; }
 
-if [[ -x "$root/scripts/fuzz.sh" ]]; then
-  step "fuzzing the installer decoding"
-  bash "$root/scripts/fuzz.sh" 30
+steps=("$@")
+((${#steps[@]} > 0)) || steps=("${all_steps[@]}")
+for s in "${steps[@]}"; do
+  declare -F "step_$s" >/dev/null || { echo "test: no step '$s' (steps: ${all_steps[*]})" >&2; exit 2; }
+done
+
+bash "$root/scripts/setup.sh" "${steps[@]}" || { echo "test: setup failed" >&2; exit 1; }
+cd "$root"
+
+results=()
+failed=0
+for s in "${steps[@]}"; do
+  printf '\n==== %s\n' "$s"
+  start=$SECONDS
+  (set -e; "step_$s")
+  status=$?
+  took=$((SECONDS - start))
+  if ((status == 0)); then
+    results+=("passed  $s (${took} s)")
+  else
+    results+=("FAILED  $s (exit status $status, ${took} s)")
+    failed=$((failed + 1))
+  fi
+done
+
+printf '\n==== summary\n'
+printf '%s\n' "${results[@]}"
+if ((failed > 0)); then
+  echo "test: $failed of ${#steps[@]} steps failed"
+  exit 1
 fi
-
-if [[ -x "$root/scripts/test-windows.sh" ]]; then
-  step "Windows build under Wine"
-  bash "$root/scripts/test-windows.sh"
-fi
-
-step "serial layer on a real UART driver (QEMU guest)"
-bash "$root/scripts/test-qemu.sh"
+echo "test: all ${#steps[@]} steps passed"

@@ -5,6 +5,9 @@
 #include <QFontDatabase>
 #include <QString>
 
+#include "window/main_window_layout.h"
+#include "window/setup_dialog_layout.h"
+
 void AddWindowsFontStandIns() {
 #ifndef Q_OS_WIN
   const QDir folder(QStringLiteral("/usr/share/wine/fonts"));
@@ -13,4 +16,8 @@ void AddWindowsFontStandIns() {
     if (QFileInfo::exists(path)) QFontDatabase::addApplicationFont(path);
   }
 #endif
+}
+
+QString DialogFontFace(double devicePixelRatio) {
+  return QString::fromUtf8(devicePixelRatio > 1.0 ? main_window_layout::kFontFace : setup_dialog_layout::kFontFace);
 }

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "app/qt/app_fonts.h"
 #include "window/setup_dialog_keys.h"
 #include "window/setup_dialog_layout.h"
 
@@ -42,7 +43,7 @@ TComSetupFrm::TComSetupFrm(SetupForm& form, QWidget* parent)
       form_(form) {
   setObjectName("ComSetupFrm");
   setWindowTitle(QString::fromUtf8(layout::kTitle));
-  QFont font(QString::fromUtf8(layout::kFontFace));
+  QFont font(DialogFontFace(devicePixelRatioF()));
   font.setPixelSize(layout::kFontPixelHeight);
   setFont(font);
   setFixedSize(layout::kClientSize.width, layout::kClientSize.height);

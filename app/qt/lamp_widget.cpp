@@ -1,19 +1,77 @@
 #include "app/qt/lamp_widget.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPainter>
 
 #include "app/qt/lamp_picture.h"
+#include "window/lamp_text.h"
 #include "window/layout.h"
+
+namespace {
+
+// A lamp as a read-only check box: checked while lit. Screen readers then read its name with
+// "checked"/"not checked" and announce the change, where a plain widget is an unnamed filler.
+class LampAccessible : public QAccessibleWidget {
+ public:
+  explicit LampAccessible(LampWidget* lamp) : QAccessibleWidget(lamp, QAccessible::CheckBox) {}
+
+  QAccessible::State state() const override {
+    QAccessible::State state = QAccessibleWidget::state();
+    state.checkable = true;
+    state.checked = Lamp()->Lit();
+    state.readOnly = true;
+    state.focusable = false;
+    return state;
+  }
+
+  QString text(QAccessible::Text kind) const override {
+    if (kind == QAccessible::Value || kind == QAccessible::Description)
+      return QString::fromUtf8(LampStateText(Lamp()->Lit()));
+    return QAccessibleWidget::text(kind);
+  }
+
+ private:
+  LampWidget* Lamp() const { return static_cast<LampWidget*>(widget()); }
+};
+
+QAccessibleInterface* LampAccessibleFactory(const QString& className, QObject* object) {
+  if (className == QLatin1String(LampWidget::staticMetaObject.className()) && object->isWidgetType())
+    return new LampAccessible(static_cast<LampWidget*>(object));
+  return nullptr;
+}
+
+}  // namespace
 
 LampWidget::LampWidget(QWidget* parent)
     : QWidget(parent),
       litPicture_(LoadLampPicture(QStringLiteral("LEDREDON"))),
       unlitPicture_(LoadLampPicture(QStringLiteral("LEDREDOFF"))) {
+  // Qt keeps its factories for the whole process; the first lamp registers this one, once.
+  static const bool factoryInstalled = (QAccessible::installFactory(LampAccessibleFactory), true);
+  Q_UNUSED(factoryInstalled);
   setFocusPolicy(Qt::NoFocus);
+}
+
+void LampWidget::Show(const TComLed* lamp) {
+  lamp_ = lamp;
+  announcedLit_ = Lit();
+  if (lamp_) setAccessibleName(QString::fromUtf8(LampName(lamp_->Signal())));
 }
 
 void LampWidget::Repaint() {
   update();
+  if (Lit() != announcedLit_) {
+    announcedLit_ = Lit();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    if (announcer_) {
+      announcer_(event);
+    } else {
+      QAccessible::updateAccessibility(&event);
+    }
+  }
   emit Changed(Lit());
 }
 

@@ -1,8 +1,12 @@
-// A lamp on the Qt window: draws the state of a TComLed from the lamp pictures.
+// A lamp on the Qt window: draws the state of a TComLed from the lamp pictures, and tells
+// assistive technology which lamp it is ("Port open", "Transmitting") and whether it is lit.
 #pragma once
 
 #include <QImage>
 #include <QWidget>
+#include <functional>
+
+class QAccessibleEvent;
 
 #include "window/com_led.h"
 
@@ -12,13 +16,18 @@ class LampWidget : public QWidget {
  public:
   explicit LampWidget(QWidget* parent);
 
-  // The lamp whose state this widget shows; set once the lamp exists.
-  void Show(const TComLed* lamp) { lamp_ = lamp; }
+  // The lamp whose state this widget shows; set once the lamp exists. Names the widget after it.
+  void Show(const TComLed* lamp);
   const TComLed* Lamp() const { return lamp_; }
   bool Lit() const { return lamp_ && lamp_->Lit(); }
 
-  // Asks for a repaint with the lamp's current state and tells the listeners.
+  // Asks for a repaint with the lamp's current state, announces a change of it to assistive
+  // technology and tells the listeners.
   void Repaint();
+
+  // Where the announcements go: to Qt, which passes them on only while assistive technology
+  // listens, unless a test takes them here.
+  void SetAnnouncer(std::function<void(QAccessibleEvent&)> announcer) { announcer_ = std::move(announcer); }
 
  signals:
   // Each change of the lamp, emitted once the state is set and before pending events are
@@ -32,4 +41,7 @@ class LampWidget : public QWidget {
   const TComLed* lamp_ = nullptr;
   QImage litPicture_;
   QImage unlitPicture_;
+  // The state assistive technology was last told of.
+  bool announcedLit_ = false;
+  std::function<void(QAccessibleEvent&)> announcer_;
 };

@@ -1,10 +1,12 @@
 #include "app/qt/veska_application.h"
 
 #include <QIcon>
+#include <QStyle>
 #include <exception>
 
 #include "app/qt/app_fonts.h"
 #include "app/qt/qt_main_window.h"
+#include "app/qt/readable_palette.h"
 #include "window/application_title.h"
 #include "window/error_text.h"
 
@@ -17,6 +19,7 @@ VeskaApplication::VeskaApplication(int& argc, char** argv, MessageBoxes* boxes)
   InitProgramResources();
   title_ = ApplicationTitle(std::string_view(applicationFilePath().toStdString()));
   AddWindowsFontStandIns();
+  setPalette(ReadablePalette(palette(), style()->standardPalette()));
   setWindowIcon(ProgramIcon());
 }
 

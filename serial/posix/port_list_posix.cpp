@@ -1,5 +1,6 @@
 // The serial ports of a POSIX system: the serial devices that sysfs shows, and the symbolic links
-// in /dev through which virtual null-modems (pseudo-terminal pairs) make themselves known.
+// in /dev and /dev/shm through which virtual null-modems (pseudo-terminal pairs) make themselves
+// known.
 #include "serial/posix/port_list_posix.h"
 
 #include <algorithm>
@@ -67,15 +68,16 @@ bool IsPseudoTerminal(const fs::path& target, const fs::path& devRoot) {
   return target.parent_path() == (devRoot / "pts").lexically_normal();
 }
 
-void AddPseudoTerminalLinks(const fs::path& devRoot, std::vector<std::string>& ports) {
+// The links directly in `folder` that point to a pseudo-terminal under devRoot.
+void AddPseudoTerminalLinks(const fs::path& folder, const fs::path& devRoot, std::vector<std::string>& ports) {
   std::error_code ec;
-  fs::directory_iterator it(devRoot, ec);
+  fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
     std::error_code linkEc;
     if (!it->is_symlink(linkEc)) continue;
     fs::path target = fs::read_symlink(it->path(), linkEc);
     if (linkEc) continue;
-    if (target.is_relative()) target = devRoot / target;
+    if (target.is_relative()) target = folder / target;
     target = target.lexically_normal();
     // A link left behind by a tool that has ended points nowhere and cannot be opened.
     if (!IsPseudoTerminal(target, devRoot) || !fs::exists(target, linkEc)) continue;
@@ -93,7 +95,10 @@ bool PortNameLess(const std::string& a, const std::string& b) {
 std::vector<std::string> ListSerialPorts(const fs::path& sysRoot, const fs::path& devRoot) {
   std::vector<std::string> ports;
   AddSysfsSerialDevices(sysRoot, devRoot, ports);
-  AddPseudoTerminalLinks(devRoot, ports);
+  AddPseudoTerminalLinks(devRoot, devRoot, ports);
+  // /dev/shm is the one folder under /dev that every user may write: there a user without root
+  // puts the link of a virtual null-modem (socat ... link=/dev/shm/ttyV0).
+  AddPseudoTerminalLinks(devRoot / "shm", devRoot, ports);
   // Stable: names equal but for letter case keep the order in which they were found.
   std::stable_sort(ports.begin(), ports.end(), PortNameLess);
   return ports;

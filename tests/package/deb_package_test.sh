@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made by cpack from the build, its control fields and
-# files, its desktop entry and icons, and the packaged program started offscreen from an unpacked
-# root up to its first paint. Changes nothing on the machine: all of it happens in a temporary
+# files, its desktop entry, icons, manual page, metainfo, copyright and changelog, and the
+# packaged program started offscreen from an unpacked root up to its first paint, directly and
+# through the desktop entry's "Open with" helper. Changes nothing on the machine: all of it happens in a temporary
 # folder, and the installation is only simulated.
 #
-#   deb_package_test.sh <cpack> <build dir> <first-paint preload library> <version>
+#   deb_package_test.sh <cpack> <build dir> <first-paint preload library> <version> <LICENSE>
+#
+# A search that may stop before its input ends (grep -q) reads a variable, never a pipe: under
+# pipefail the writer's broken pipe would count as a failure.
 set -euo pipefail
-cpack=$1 build=$2 probe=$3 version=$4
+cpack=$1 build=$2 probe=$3 version=$4 licence=$5
 
 failures=0
 fail() { printf 'FAIL: %s\n' "$*"; failures=$((failures + 1)); }
@@ -15,7 +19,7 @@ stop() { printf 'FAIL: %s\n' "$*"; exit 1; }
 section() { mark=$failures; }
 passed() { if ((failures == mark)); then printf 'ok: %s\n' "$*"; fi; }
 
-for tool in dpkg-deb dpkg-query dpkg-shlibdeps desktop-file-validate file readelf ldd apt-get; do
+for tool in dpkg-deb dpkg-query dpkg-shlibdeps desktop-file-validate appstreamcli file readelf ldd apt-get man; do
   command -v "$tool" >/dev/null || stop "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -96,6 +100,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Architecture) == amd64 ]] || fail "Architecture is '$(field Architecture)'"
 [[ -n $(field Maintainer) ]] || fail "no Maintainer"
 [[ -n $(field Description) ]] || fail "no Description"
+[[ $(field Section) == comm ]] || fail "Section is '$(field Section)', not comm"
+# Debian's tools show the description as it is: no line beyond 80 columns.
+long=$(field Description | awk 'length($0) > 80')
+[[ -z $long ]] || fail "Description lines longer than 80 columns: $long"
 depends=$(field Depends)
 echo "Depends: $depends"
 depended=$(names "$depends")
@@ -105,11 +113,17 @@ for font in fonts-wine fonts-ipafont-gothic; do
 done
 passed "control fields"
 
-# --- files: exactly the program, the desktop entry and five icons, root-owned, usual modes
+# --- files: exactly what the install rules name, root-owned, usual modes
 section
 expected=$(printf '%s\n' \
   '-rwxr-xr-x root/root ./usr/bin/veskasend' \
+  '-rwxr-xr-x root/root ./usr/libexec/veskasend/veskasend-open' \
   '-rw-r--r-- root/root ./usr/share/applications/veskasend.desktop' \
+  '-rw-r--r-- root/root ./usr/share/doc/veskasend/changelog.gz' \
+  '-rw-r--r-- root/root ./usr/share/doc/veskasend/copyright' \
+  '-rw-r--r-- root/root ./usr/share/man/man1/veskasend.1.gz' \
+  '-rw-r--r-- root/root ./usr/share/metainfo/local.veskasend.veskasend.metainfo.xml' \
+  '-rw-r--r-- root/root ./usr/share/mime/packages/veskasend.xml' \
   '-rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/veskasend.png' \
   '-rw-r--r-- root/root ./usr/share/icons/hicolor/24x24/apps/veskasend.png' \
   '-rw-r--r-- root/root ./usr/share/icons/hicolor/256x256/apps/veskasend.png' \
@@ -120,7 +134,7 @@ echo "$listing"
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing" | sort)
 [[ $files == "$expected" ]] || fail "the package's files are not what the install rules name:
 $(diff <(echo "$expected") <(echo "$files") || true)"
-passed "7 files, as installed"
+passed "$(wc -l <<<"$expected") files, as installed"
 
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
@@ -129,11 +143,13 @@ program="$root/usr/bin/veskasend"
 # --- the program file: for this architecture, no library path of its own (nothing is taken from
 # the build tree), every library it links of a package named in Depends (what shlibdeps found)
 section
-file -b "$program" | grep -q 'ELF 64-bit LSB .*x86-64' || fail "the program is $(file -b "$program")"
-if readelf -d "$program" | grep -Eq 'RPATH|RUNPATH'; then
-  fail "the program carries a library path: $(readelf -d "$program" | grep -E 'RPATH|RUNPATH')"
+kind=$(file -b "$program")
+grep -q 'ELF 64-bit LSB .*x86-64' <<<"$kind" || fail "the program is $kind"
+dynamic=$(readelf -d "$program")
+if grep -Eq 'RPATH|RUNPATH' <<<"$dynamic"; then
+  fail "the program carries a library path: $(grep -E 'RPATH|RUNPATH' <<<"$dynamic")"
 fi
-needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
 qt_needed=$(grep -c '^libQt6' <<<"$needed" || true)
 ((qt_needed > 0)) || fail "the program links no Qt library: $needed"
 resolved=$(ldd "$program")
@@ -154,28 +170,83 @@ section
 entry="$root/usr/share/applications/veskasend.desktop"
 report=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate failed: $report"
 [[ -z $report ]] || fail "desktop-file-validate reports: $report"
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
-[[ -n $exec_name && -x $root/usr/bin/$exec_name ]] || fail "the entry starts '$exec_name', not a packaged program"
+entry_key() { sed -n "s/^$1=//p" "$entry"; }
+# English by default, the Japanese title for Japanese.
+[[ $(entry_key Name) == "VESKA installer transfer tool" ]] || fail "Name is '$(entry_key Name)'"
+[[ $(entry_key 'Name\[ja\]') == "VESKA インストーラ転送ツール" ]] || fail "Name[ja] is '$(entry_key 'Name\[ja\]')'"
+[[ -n $(entry_key Comment) && -n $(entry_key Keywords) ]] || fail "no Comment or no Keywords"
+# "Open with" on BASIC files, whose MIME type the package defines.
+[[ ";$(entry_key MimeType)" == *";text/x-basic;"* ]] || fail "MimeType is '$(entry_key MimeType)', not text/x-basic"
+mime="$root/usr/share/mime/packages/veskasend.xml"
+grep -q '<mime-type type="text/x-basic">' "$mime" && grep -q '<glob pattern="\*.bas"/>' "$mime" ||
+  fail "the package's MIME type does not make *.bas text/x-basic"
+exec_line=$(entry_key Exec)
+exec_path=${exec_line%% *}
+[[ $exec_line == "$exec_path %f" ]] || fail "Exec is '$exec_line', not a program given the file (%f)"
+[[ $exec_path == /usr/* && -x $root$exec_path ]] || fail "the entry starts '$exec_path', not a packaged program"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 for size in 16 24 32 48 256; do
   png="$root/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
   if [[ ! -f $png ]]; then fail "no icon '$icon' of ${size}x$size"; continue; fi
-  file -b "$png" | grep -q "PNG image data, $size x $size," || fail "$png is $(file -b "$png")"
+  kind=$(file -b "$png")
+  grep -q "PNG image data, $size x $size," <<<"$kind" || fail "$png is $kind"
 done
-passed "desktop entry valid, starts $exec_name; icon $icon in 5 sizes"
+passed "desktop entry valid, English with Name[ja], opens text/x-basic with $exec_path; icon $icon in 5 sizes"
+
+# --- documents: manual page, metainfo, copyright, changelog
+section
+manual="$root/usr/share/man/man1/veskasend.1.gz"
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >"$work/man.txt") ||
+  fail "man cannot show the manual page: $man_warnings"
+[[ -z $man_warnings ]] || fail "the manual page draws warnings: $man_warnings"
+for text in "veskasend - send the VESKA installer" "QT_SCALE_FACTOR" "dialout" "Error: 13" "EXIT STATUS" "VESKAC.BAS"; do
+  grep -qF -- "$text" "$work/man.txt" || fail "the manual page does not say '$text'"
+done
+metainfo="$root/usr/share/metainfo/local.veskasend.veskasend.metainfo.xml"
+validation=$(appstreamcli validate --no-net "$metainfo" 2>&1) || fail "appstreamcli validate: $validation"
+grep -q "<release version=\"$version\"" "$metainfo" || fail "the metainfo names no release $version"
+grep -q '<launchable type="desktop-id">veskasend.desktop</launchable>' "$metainfo" ||
+  fail "the metainfo does not launch veskasend.desktop"
+copyright="$root/usr/share/doc/veskasend/copyright"
+[[ $(head -1 "$copyright") == "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ]] ||
+  fail "the copyright file is not machine-readable: $(head -1 "$copyright")"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no Expat licence"
+# The stand-alone licence paragraph is LICENSE's text below its copyright line, as the format
+# indents it.
+body=$(awk 'prev == "" && $0 == "License: Expat" { on = 1 } { prev = $0 } on && NR > 1' "$copyright" |
+  tail -n +2 | sed -e 's/^ \.$//' -e 's/^ //')
+licence_body=$(sed -n '/^Permission is hereby granted/,$p' "$licence")
+[[ $body == "$licence_body" ]] || fail "the copyright file's licence is not LICENSE's:
+$(diff <(echo "$licence_body") <(echo "$body") || true)"
+changelog="$root/usr/share/doc/veskasend/changelog.gz"
+# Compressed at the highest level, without a name or time stamp (bytes 4-7: the time).
+header=$(od -An -tx1 -N 10 "$changelog" | tr -d ' \n')
+[[ $header == 1f8b0800000000000203 ]] || fail "changelog.gz has the header $header, not gzip -9n's"
+first=$(zcat "$changelog" | sed -n 1p)
+[[ $first =~ ^veskasend\ \($version\)\ [a-z]+\;\ urgency= ]] || fail "the changelog begins '$first'"
+zcat "$changelog" >"$work/changelog"
+grep -Eq '^ -- .+  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} ' "$work/changelog" ||
+  fail "the changelog has no trailer line: $(cat "$work/changelog")"
+passed "manual page, metainfo, copyright and changelog"
 
 # --- the packaged program, started from a folder holding the installer, up to its first paint
 section
 run="$work/run"
 mkdir "$run"
 printf '10 PRINT "HELLO"\r\n' >"$run/VESKA.BAS"
-set +e
-(cd "$run" && env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen \
-   LD_PRELOAD="$probe" timeout 60 "$program" >"$work/probe.out" 2>"$work/probe.err" </dev/null)
-status=$?
-set -e
-grep -v '^loaded ' "$work/probe.out" || true
-[[ $status -eq 0 ]] || fail "the program ended with status $status: $(tail -20 "$work/probe.err")"
+# Runs a command of the unpacked package in folder $1 with the probe; its report goes to $2.
+start_packaged() {
+  local folder=$1 out=$2 status
+  shift 2
+  set +e
+  (cd "$folder" && env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen \
+     LD_PRELOAD="$probe" timeout 60 "$@" >"$out" 2>"$out.err" </dev/null)
+  status=$?
+  set -e
+  grep -v '^loaded ' "$out" || true
+  [[ $status -eq 0 ]] || fail "$* ended with status $status: $(tail -20 "$out.err")"
+}
+start_packaged "$run" "$work/probe.out" "$program"
 probe_says() { grep -qxF "$1" "$work/probe.out"; }
 probe_says "program $program" || fail "the process did not run the packaged program"
 probe_says "window VESKA インストーラ転送ツール" || fail "no first paint of the main window"
@@ -184,19 +255,50 @@ probe_says "font Tahoma" || fail "the window's font did not resolve to Tahoma (f
 # It found the installer in its folder: the transfer can be started.
 probe_says "button Transfer VESKA installer=enabled" ||
   fail "the transfer button is not enabled with VESKA.BAS present"
-# What the running program loaded, its platform plugin included (no link names it, so shlibdeps
-# cannot see it), all comes with the package's dependencies.
-mapfile -t loaded < <(sed -n 's/^loaded //p' "$work/probe.out" | grep -vxF "$(readlink -f "$probe")")
-((${#loaded[@]} > 0)) || fail "the probe saw nothing loaded"
-printf '%s\n' "${loaded[@]}" | grep -q '/plugins/platforms/' || fail "no platform plugin was loaded"
-brought=$(closure "$depends")
-owned=$(owners "${loaded[@]}")
-for path in "${loaded[@]}"; do
-  pkg=$(owner_of "$path" "$owned")
-  [[ -n $pkg ]] || { fail "the program loaded $path, of no package"; continue; }
-  grep -qxF "$pkg" <<<"$brought" || fail "the program loaded $path of $pkg, which Depends does not bring"
+passed "the program painted its window and found the installer"
+
+# --- what the package promises to bring: the libraries the program links (checked above), and
+# the platform plugins that draw its window with the libraries they link. Qt may load more
+# (image formats, input methods, icon engines of whatever else is installed); those are not the
+# package's to bring, so they are not judged.
+section
+mapfile -t loaded < <(sed -n 's/^loaded //p' "$work/probe.out")
+platform=$(printf '%s\n' "${loaded[@]}" | sed -n '\|/plugins/platforms/|p')
+[[ -n $platform ]] || fail "no platform plugin was loaded"
+plugins=()
+for plugin in $platform; do
+  plugins+=("$plugin")
+  # Desktops draw through xcb, whichever plugin this offscreen run took.
+  [[ -f ${plugin%/*}/libqxcb.so ]] && plugins+=("${plugin%/*}/libqxcb.so")
 done
-passed "the program painted its window; the ${#loaded[@]} shared objects it loaded are of $(wc -l <<<"$brought") packages Depends brings"
+mapfile -t plugins < <(printf '%s\n' "${plugins[@]}" | sort -u)
+judged=("${plugins[@]}")
+for plugin in "${plugins[@]}"; do
+  links=$(ldd "$plugin")
+  grep -q 'not found' <<<"$links" && fail "$plugin links a library not found here: $(grep 'not found' <<<"$links")"
+  while read -r lib; do judged+=("$lib"); done < <(awk '$2 == "=>" && $3 ~ /^\// { print $3 }' <<<"$links")
+done
+brought=$(closure "$depends")
+owned=$(owners "${judged[@]}")
+for path in "${judged[@]}"; do
+  pkg=$(owner_of "$path" "$owned")
+  [[ -n $pkg ]] || { fail "$path, of a platform plugin, is of no package"; continue; }
+  grep -qxF "$pkg" <<<"$brought" || fail "$path (of a platform plugin) is of $pkg, which Depends does not bring"
+done
+passed "the platform plugins ($(printf '%s ' "${plugins[@]##*/}")) and the $((${#judged[@]} - ${#plugins[@]})) libraries they link come with Depends"
+
+# --- "Open with": the desktop entry's helper starts the program in the folder of the file it is
+# given, whatever the folder it is started in
+section
+elsewhere="$work/elsewhere"
+mkdir "$elsewhere" "$work/installer folder"
+printf '10 PRINT "HELLO"\r\n' >"$work/installer folder/VESKA.BAS"
+start_packaged "$elsewhere" "$work/open.out" "$root$exec_path" "$work/installer folder/VESKA.BAS"
+grep -qxF "program $program" "$work/open.out" || fail "the helper did not start the packaged program"
+grep -qxF "folder $(cd "$work/installer folder" && pwd -P)" "$work/open.out" || fail "the helper did not start it in the file's folder"
+grep -qxF "button Transfer VESKA installer=enabled" "$work/open.out" ||
+  fail "started by the helper, the program did not find the installer beside the file"
+passed "the helper started the program in the file's folder"
 
 # --- installable here: apt resolves its dependencies (a simulation; nothing is installed)
 section

@@ -5,9 +5,11 @@
 //
 // Output on standard output, one fact a line:
 //   program <file the process runs>      platform <Qt platform plugin>
+//   folder <current folder>
 //   window <title>                       font <family the window's font resolved to>
 //   button <text>=enabled|disabled       loaded <shared object mapped into the process>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QPointer>
@@ -43,6 +45,7 @@ QStringList LoadedSharedObjects() {
 
 void Report(QWidget* window) {
   Print("program", QCoreApplication::applicationFilePath());
+  Print("folder", QDir::currentPath());
   Print("platform", QGuiApplication::platformName());
   if (window) {
     Print("window", window->windowTitle());

@@ -181,6 +181,20 @@ TEST_F(FakeTree, ListsLinksDirectlyInDevThatPointToPseudoTerminals) {
   EXPECT_EQ(List(), (std::vector<std::string>{DevPath("ttyV0"), DevPath("ttyV1")}));
 }
 
+// /dev/shm, writable by every user: where a user without root links a virtual null-modem.
+TEST_F(FakeTree, ListsLinksDirectlyInDevShmThatPointToPseudoTerminals) {
+  DevNode("pts/5");
+  DevNode("pts/6");
+  fs::create_directories(Dev() / "shm" / "sub");
+  fs::create_symlink(Dev() / "pts" / "5", Dev() / "shm" / "ttyV0");        // absolute, as socat makes it
+  fs::create_symlink("../pts/6", Dev() / "shm" / "ttyV1");                 // relative to /dev/shm
+  fs::create_symlink(Dev() / "pts" / "7", Dev() / "shm" / "ttyV2");        // left behind
+  fs::create_symlink(Dev() / "pts" / "5", Dev() / "shm" / "sub" / "deep"); // not directly in /dev/shm
+  Touch(Dev() / "shm" / "sem.veska");                                      // a plain file
+
+  EXPECT_EQ(List(), (std::vector<std::string>{DevPath("shm/ttyV0"), DevPath("shm/ttyV1")}));
+}
+
 TEST_F(FakeTree, FindsALinkToARealPseudoTerminal) {
   PtyPair pty;
   const fs::path real = pty.SlavePath();

@@ -1,0 +1,14 @@
+# Run by cpack after it has installed the files into its staging folder and before it packs
+# them: with SOURCE_DATE_EPOCH set, every file and folder gets that time, so the archives do
+# not carry the time of the build.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} OR "$ENV{SOURCE_DATE_EPOCH}" STREQUAL "")
+  return()
+endif()
+if(NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: $ENV{SOURCE_DATE_EPOCH}")
+endif()
+file(GLOB_RECURSE staged LIST_DIRECTORIES true "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+if(staged)
+  execute_process(COMMAND touch -h -d "@$ENV{SOURCE_DATE_EPOCH}" ${staged} "${CPACK_TEMPORARY_INSTALL_DIRECTORY}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+endif()

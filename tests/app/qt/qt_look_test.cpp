@@ -1,0 +1,195 @@
+// What the window offers beyond its pixels: the lamps as assistive technology sees them (names,
+// states, announced changes), the palette the fixed status colours stay readable on, and the
+// settings dialog's face on a scaled screen. Also run with QT_SCALE_FACTOR=2 (qt.scaled.*).
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QStyle>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+#include "counting_device_layer.h"
+#include "app/qt/app_fonts.h"
+#include "app/qt/com_setup_frm.h"
+#include "app/qt/qt_main_window.h"
+#include "app/qt/readable_palette.h"
+#include "app_test_support.h"
+#include "window/setup_form.h"
+
+namespace {
+
+// The announcements of the given lamps, taken where Qt would pass them to assistive technology
+// (which it does only while a screen reader listens: never on the offscreen platform).
+class Announcements {
+ public:
+  struct Announcement {
+    QObject* object;
+    QAccessible::Event type;
+    QAccessible::State changed;
+  };
+
+  explicit Announcements(std::initializer_list<LampWidget*> lamps) {
+    for (LampWidget* lamp : lamps)
+      lamp->SetAnnouncer([this](QAccessibleEvent& event) {
+        QAccessible::State changed;
+        if (event.type() == QAccessible::StateChanged)
+          changed = static_cast<QAccessibleStateChangeEvent&>(event).changedStates();
+        seen_.push_back({event.object(), event.type(), changed});
+      });
+  }
+
+  std::vector<Announcement> Of(QObject* object) const {
+    std::vector<Announcement> found;
+    for (const Announcement& a : seen_)
+      if (a.object == object) found.push_back(a);
+    return found;
+  }
+
+ private:
+  std::vector<Announcement> seen_;
+};
+
+// WCAG's contrast ratio of two colours, 1 to 21.
+double Contrast(const QColor& a, const QColor& b) {
+  auto luminance = [](const QColor& c) {
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class Look : public ::testing::Test {
+ protected:
+  WorkingDirectory dir;
+  RecordingBoxes boxes;
+};
+
+TEST_F(Look, LampsAreNamedCheckBoxesThatSayWhetherTheyAreLit) {
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  form.show();
+  struct Case {
+    const char* what;
+    LampWidget* lamp;
+    QString name;
+    std::function<void(bool)> turn;
+  };
+  const Case cases[] = {
+      {"connection lamp", &form.ConnectionLamp(), "Port open",
+       [&](bool on) { form.Behaviour().ConnectionLamp().ConnectionChanged(on); }},
+      {"transmit lamp", &form.TransmitLamp(), "Transmitting",
+       [&](bool on) { form.Behaviour().TransmitLamp().TransmissionChanged(on); }},
+  };
+  for (const Case& c : cases) {
+    QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(c.lamp);
+    ASSERT_NE(lamp, nullptr) << c.what;
+    EXPECT_EQ(lamp->text(QAccessible::Name), c.name) << c.what;
+    EXPECT_EQ(lamp->role(), QAccessible::CheckBox) << c.what;
+    EXPECT_TRUE(lamp->state().checkable) << c.what;
+    EXPECT_TRUE(lamp->state().readOnly) << c.what;
+    EXPECT_FALSE(lamp->state().focusable) << c.what;
+    for (bool on : {true, false}) {
+      c.turn(on);
+      EXPECT_EQ(lamp->state().checked, on) << c.what << " turned " << on;
+      EXPECT_EQ(lamp->text(QAccessible::Value), on ? "On" : "Off") << c.what << " turned " << on;
+    }
+  }
+  // The window lists both among its children, by name.
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
+  ASSERT_NE(window, nullptr);
+  QStringList names;
+  for (int i = 0; i < window->childCount(); ++i) names << window->child(i)->text(QAccessible::Name);
+  EXPECT_TRUE(names.contains("Port open")) << names.join(", ").toStdString();
+  EXPECT_TRUE(names.contains("Transmitting")) << names.join(", ").toStdString();
+}
+
+TEST_F(Look, EachLampChangeIsAnnouncedOnce) {
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  form.show();
+  Announcements announced{&form.ConnectionLamp(), &form.TransmitLamp()};
+  TComLed& transmit = form.Behaviour().TransmitLamp();
+  transmit.TransmissionChanged(true);
+  form.TransmitLamp().Repaint();  // a repaint without a change: nothing to announce
+  transmit.TransmissionChanged(false);
+  const auto changes = announced.Of(&form.TransmitLamp());
+  ASSERT_EQ(changes.size(), 2u);
+  for (const auto& change : changes) {
+    EXPECT_EQ(change.type, QAccessible::StateChanged);
+    EXPECT_TRUE(change.changed.checked);
+  }
+  EXPECT_TRUE(announced.Of(&form.ConnectionLamp()).empty()) << "the other lamp did not change";
+}
+
+TEST(ReadablePalette, ADarkSystemPaletteGivesWayToTheLightOne) {
+  const QPalette light = QApplication::style()->standardPalette();
+  QPalette dark = light;
+  dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
+  dark.setColor(QPalette::WindowText, Qt::white);
+  dark.setColor(QPalette::ButtonText, Qt::white);
+  QPalette warmLight = light;
+  warmLight.setColor(QPalette::Window, QColor(0xf6, 0xf5, 0xf4));
+  warmLight.setColor(QPalette::Button, QColor(0xf6, 0xf5, 0xf4));
+  struct Case {
+    const char* what;
+    QPalette system;
+    bool dark;
+    QPalette expected;
+  };
+  const Case cases[] = {
+      {"dark system palette", dark, true, light},
+      {"the style's light palette", light, false, light},
+      {"another light palette is kept", warmLight, false, warmLight},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsDarkPalette(c.system), c.dark) << c.what;
+    const QPalette used = ReadablePalette(c.system, light);
+    EXPECT_EQ(used.color(QPalette::Button), c.expected.color(QPalette::Button)) << c.what;
+    // The status line's fixed colours on the window's button face: navy for normal text (4.5:1),
+    // red at least 3:1 (bold; red on light grey cannot reach more).
+    EXPECT_GE(Contrast(QColor(0, 0, 128), used.color(QPalette::Button)), 4.5) << c.what;
+    EXPECT_GE(Contrast(QColor(255, 0, 0), used.color(QPalette::Button)), 3.0) << c.what;
+  }
+  EXPECT_LT(Contrast(QColor(0, 0, 128), dark.color(QPalette::Button)), 2.0) << "the fault this avoids";
+}
+
+TEST(ReadablePalette, TheProgramIsDrawnWithALightPalette) {
+  EXPECT_FALSE(IsDarkPalette(QApplication::palette()));
+}
+
+TEST(DialogFont, ScalableFaceAboveScaleOne) {
+  struct Case {
+    const char* what;
+    double ratio;
+    QString face;
+  };
+  const Case cases[] = {
+      {"unscaled", 1.0, "MS Sans Serif"},
+      {"one and a half", 1.5, "Tahoma"},
+      {"QT_SCALE_FACTOR=2", 2.0, "Tahoma"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DialogFontFace(c.ratio), c.face) << c.what;
+}
+
+// Under QT_SCALE_FACTOR=2 (qt.scaled.*) the dialog draws with a face that has outlines; unscaled
+// with its design face.
+TEST(DialogFont, TheDialogUsesTheFaceForItsScreen) {
+  CountingDeviceLayer layer;
+  TComPort port{layer};
+  SetupForm setup(port, {"/dev/ttyS0"});
+  TComSetupFrm dialog(setup);
+  const double ratio = dialog.devicePixelRatioF();
+  const QString family = QFontInfo(dialog.font()).family();
+  EXPECT_EQ(family, DialogFontFace(ratio)) << "device-pixel ratio " << ratio;
+  if (ratio > 1.0) {
+    EXPECT_TRUE(QFontDatabase::isSmoothlyScalable(family)) << family.toStdString();
+  }
+}
+
+}  // namespace
