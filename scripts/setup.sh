@@ -16,6 +16,8 @@ packages=(
   mingw-w64 wine64                    # the Windows build and its tests
   dpkg-dev file                       # the Debian package: dpkg-shlibdeps, and its test
   desktop-file-utils                  # desktop-file-validate for the packaged desktop entry
+  openbox                             # a real window manager on Xvfb: centring with the frame
+  locales libc-l10n                   # a non-UTF-8 locale (ja_JP.eucJP) and its system messages
 )
 
 missing=()

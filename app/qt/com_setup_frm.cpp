@@ -109,7 +109,9 @@ void TComSetupFrm::showEvent(QShowEvent* event) {
 
 void TComSetupFrm::CentreOnScreen() {
   const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  if (screen) centring_.Centre(*this, screen->availableGeometry());
+  // The window manager is likely to frame the dialog as it framed the main window.
+  const QMargins expected = parentWidget() ? FrameMargins(*parentWidget()->window()) : QMargins();
+  if (screen) centring_.Centre(*this, screen->availableGeometry(), expected);
 }
 
 void TComSetupFrm::moveEvent(QMoveEvent* event) {

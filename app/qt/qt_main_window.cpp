@@ -8,6 +8,7 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <cstdio>
 #include <utility>
 
 #include "window/main_window_layout.h"
@@ -107,9 +108,13 @@ void QtMainWindow::ShowMessageBox(const std::string& caption, const std::string&
   boxes_.ShowMessage(this, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
+void QtMainWindow::WriteErrorLine(const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
 void QtMainWindow::PostToUiThread(std::function<void()> work) {
   // Queued on this window: dropped if the window is gone before the event loop gets to it.
-  QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+  uiWork_.Post(std::move(work));
 }
 
 void QtMainWindow::CloseWindow() { close(); }
