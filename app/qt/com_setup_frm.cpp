@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include "app/qt/x11_frame_extents.h"
 #include "window/setup_dialog_keys.h"
 #include "window/setup_dialog_layout.h"
 
@@ -109,8 +110,10 @@ void TComSetupFrm::showEvent(QShowEvent* event) {
 
 void TComSetupFrm::CentreOnScreen() {
   const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  // The window manager is likely to frame the dialog as it framed the main window.
-  const QMargins expected = parentWidget() ? FrameMargins(*parentWidget()->window()) : QMargins();
+  // Asked of the window manager; failing that, it is likely to frame the dialog as it framed the
+  // main window.
+  const QMargins expected = FrameExtentsBeforeMapping(*this).value_or(
+      parentWidget() ? FrameMargins(*parentWidget()->window()) : QMargins());
   if (screen) centring_.Centre(*this, screen->availableGeometry(), expected);
 }
 

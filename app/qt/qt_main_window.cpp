@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "app/qt/x11_frame_extents.h"
 #include "window/main_window_layout.h"
 
 namespace layout = main_window_layout;
@@ -140,7 +141,7 @@ void QtMainWindow::showEvent(QShowEvent* event) {
 
 void QtMainWindow::CentreOnScreen() {
   const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (where) centring_.Centre(*this, where->geometry());
+  if (where) centring_.Centre(*this, where->geometry(), FrameExtentsBeforeMapping(*this).value_or(QMargins()));
 }
 
 void QtMainWindow::moveEvent(QMoveEvent* event) {

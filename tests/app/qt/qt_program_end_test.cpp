@@ -274,6 +274,7 @@ TEST_F(ProgramEnd, ALostDisplayReleasesThePort) {
   x.Kill();
   const int status = run.WaitForEnd(10s);
   ASSERT_NE(status, -1) << "still running without its display\n" << run.Output();
+  EXPECT_TRUE(WIFEXITED(status)) << "no crash on the way out: " << status << "\n" << run.Output();
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(device.Received().find('\x1A'), std::string::npos);
   EXPECT_FALSE(Exclusive(device.SlaveFd())) << run.Output();

@@ -132,16 +132,17 @@ class UnderOpenbox : public testing::Test {
   QtMainWindow window{"Send", boxes, PlatformDeviceLayer(), NoPorts};
 };
 
-TEST_F(UnderOpenbox, TheMainWindowIsCentredWithItsFrame) {
+// openbox tells the frame before the window is mapped: the window is placed for it at once and
+// never moves once framed.
+TEST_F(UnderOpenbox, TheMainWindowIsCentredWithItsFrameWithoutAJump) {
   window.show();
   const std::vector<QPoint> positions = SettledPositions(window);
   ASSERT_FALSE(positions.empty()) << "openbox framed the window";
   EXPECT_GT(FrameMargins(window).top(), 0) << "a title bar";
   ExpectFrameCentred(window, window.screen()->geometry());
+  EXPECT_EQ(positions.size(), 1u) << "the window moved after it was framed";
 }
 
-// The dialog is framed as the main window was: it is placed for that frame at once and never
-// moves once framed.
 TEST_F(UnderOpenbox, TheSetupDialogIsCentredWithItsFrameWithoutAJump) {
   window.show();
   ASSERT_FALSE(SettledPositions(window).empty());
