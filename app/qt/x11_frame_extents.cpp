@@ -14,8 +14,9 @@
 
 namespace {
 
-// Long enough for a window manager that is not busy; a start-up must not hang on one that is.
-constexpr int kAnswerWaitMs = 250;
+// A window manager answers within milliseconds; a busy machine may hold it up for a while. A
+// start-up must not hang on one that never answers: the frame is then centred after mapping.
+constexpr int kAnswerWaitMs = 1000;
 
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -33,6 +34,7 @@ struct Replug {
   // true: the adapter goes while the line's write is under way, which fails part-way; false: the
   // write is given up at its time-out first, and the adapter goes while the port is idle.
   bool midWrite;
+  friend void PrintTo(const Replug& r, std::ostream* out) { *out << r.name; }
 };
 
 class ReplugTest : public testing::TestWithParam<Replug> {

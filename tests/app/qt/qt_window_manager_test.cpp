@@ -91,6 +91,12 @@ class NoBoxes : public MessageBoxes {
 
 std::vector<std::string> NoPorts() { return {}; }
 
+std::string Listed(const std::vector<QPoint>& positions) {
+  std::string text;
+  for (const QPoint& p : positions) text += " (" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
+  return text;
+}
+
 // Handles events until the window is framed and its frame has stayed where it is for a while;
 // every client-area position seen after the first frame, in order.
 std::vector<QPoint> SettledPositions(const QWidget& window) {
@@ -140,7 +146,7 @@ TEST_F(UnderOpenbox, TheMainWindowIsCentredWithItsFrameWithoutAJump) {
   ASSERT_FALSE(positions.empty()) << "openbox framed the window";
   EXPECT_GT(FrameMargins(window).top(), 0) << "a title bar";
   ExpectFrameCentred(window, window.screen()->geometry());
-  EXPECT_EQ(positions.size(), 1u) << "the window moved after it was framed";
+  EXPECT_EQ(positions.size(), 1u) << "the window moved after it was framed:" << Listed(positions);
 }
 
 TEST_F(UnderOpenbox, TheSetupDialogIsCentredWithItsFrameWithoutAJump) {
@@ -163,7 +169,7 @@ TEST_F(UnderOpenbox, TheSetupDialogIsCentredWithItsFrameWithoutAJump) {
   window.Behaviour().OnConfigPressed();
   ASSERT_TRUE(seen);
   ASSERT_FALSE(positions.empty()) << "openbox framed the dialog";
-  EXPECT_EQ(positions.size(), 1u) << "the dialog moved after it was framed";
+  EXPECT_EQ(positions.size(), 1u) << "the dialog moved after it was framed:" << Listed(positions);
 }
 
 }  // namespace
