@@ -2,6 +2,7 @@
 // to a new pseudo-terminal pair), while the device behind it keeps what it had received: the
 // retry must first end the cut line, or its first line is glued onto the broken one.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,15 +19,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What the device has received so far and keeps, read from the far end without waiting.
-std::string DrainFarEnd(int master) {
-  std::string got;
+// Part of what has arrived at the far end, which the device keeps: one read without waiting, so
+// that the writer, which refills the line as it is read, cannot finish meanwhile.
+std::string ReadSomeAtFarEnd(int master) {
   const int flags = fcntl(master, F_GETFL);
   fcntl(master, F_SETFL, flags | O_NONBLOCK);
-  char buffer[65536];
-  for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) got.append(buffer, static_cast<std::size_t>(n));
+  char buffer[4096];
+  const ssize_t n = ::read(master, buffer, sizeof buffer);
   fcntl(master, F_SETFL, flags);
-  return got;
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
 struct Replug {
@@ -63,8 +64,11 @@ TEST_P(ReplugTest, TheRetryOnTheReturningAdapterFirstEndsTheCutLine) {
   if (GetParam().midWrite) {
     // The device reads part of the line, then the adapter is pulled while the write waits.
     std::thread pull([&] {
-      std::this_thread::sleep_for(300ms);
-      kept = DrainFarEnd(first->MasterFd());
+      // Once the line has started to arrive, and the far end's buffer has had time to fill.
+      pollfd arriving{first->MasterFd(), POLLIN, 0};
+      poll(&arriving, 1, 20000);
+      std::this_thread::sleep_for(200ms);
+      kept = ReadSomeAtFarEnd(first->MasterFd());
       first->HangUp();
     });
     EXPECT_THROW(transfer.Run(InstallerChoice::Veska), EComPort);
@@ -74,7 +78,7 @@ TEST_P(ReplugTest, TheRetryOnTheReturningAdapterFirstEndsTheCutLine) {
     port.Timeouts().SetWriteTotalConstant(300);
     EXPECT_THROW(transfer.Run(InstallerChoice::Veska), EShortWrite);
     ASSERT_TRUE(port.Connected());
-    kept = DrainFarEnd(first->MasterFd());
+    kept = ReadSomeAtFarEnd(first->MasterFd());
     first->HangUp();
     // The watcher sees the hang-up; the port closes itself when this thread handles it.
     const auto until = std::chrono::steady_clock::now() + 3s;
