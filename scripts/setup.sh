@@ -5,25 +5,29 @@
 #   bash scripts/setup.sh [step...]        (no step: every step)
 #
 # Steps: build (the Linux program; all that scripts/run.sh needs), test (and unit, its name in
-# scripts/test.sh), asan, tsan, fuzz, windows, qemu, release, screenshots. A new step is one line in the table below: its packages, and
+# scripts/test.sh), asan, tsan, qt_tsan, fuzz, windows, qemu, release, screenshots. A new step is one line in the table below: its packages, and
 # "@other" for the steps it builds on.
 set -euo pipefail
 
 declare -A step_packages=(
-  [build]="cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-wine fonts-ipafont-gothic"
+  # libxcb1-dev: the frame a window manager will add is asked for before the window is mapped.
+  [build]="cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-wine fonts-ipafont-gothic"
   # xvfb: the screen of the Qt tests; socat, minicom: null-modem pairs and ascii-xfr for the
   # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
-  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream"
+  # openbox: a real window manager on Xvfb (centring with the frame); locales, libc-l10n: a
+  # non-UTF-8 locale (ja_JP.eucJP) and its system messages.
+  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox locales libc-l10n"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"
+  [qt_tsan]="@asan"
   [fuzz]="@asan"
   # x86-64 only, the posix threads variant (the toolchain file's compiler), not the metapackage.
   [windows]="@test g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
   [release]="@build @windows dpkg-dev file desktop-file-utils appstream lintian devscripts"
-  # x11-utils: xwininfo finds the window to grab; xdotool clicks Config under Wine.
   # QEMU, a static busybox for the guest and cpio for its initramfs (scripts/test-qemu.sh).
   [qemu]="@test qemu-system-x86 busybox-static cpio"
+  # x11-utils: xwininfo finds the window to grab; xdotool clicks Config under Wine.
   [screenshots]="@build xvfb xauth imagemagick x11-utils xdotool"
 )
 

@@ -5,6 +5,8 @@
 #             Debian package's test
 #   asan      the Qt-free libraries' tests under AddressSanitizer + UndefinedBehaviorSanitizer
 #   tsan      the same under ThreadSanitizer
+#   qt_tsan   the Qt program's transfer tests under ThreadSanitizer (the watcher's hand-over to
+#             the window's thread is a mutex-guarded queue and an eventfd, which it sees)
 #   fuzz      a 30-second fuzzing run of the installer decoding
 #   windows   the Windows cross build and its tests under Wine (scripts/test-windows.sh)
 #   qemu      the serial layer on a real UART driver in a QEMU guest (scripts/test-qemu.sh)
@@ -17,7 +19,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
-all_steps=(unit asan tsan fuzz windows qemu)
+all_steps=(unit asan tsan qt_tsan fuzz windows qemu)
 
 # Each step runs in a subshell with errexit: its first failing command ends it, and only it.
 step_unit() {
@@ -34,6 +36,12 @@ step_tsan() {
   cmake --preset tsan >/dev/null
   cmake --build --preset tsan -j"$jobs"
   ctest --preset tsan -j"$jobs"
+}
+step_qt_tsan() {
+  cmake --preset qt-tsan >/dev/null
+  cmake --build --preset qt-tsan -j"$jobs"
+  QT_QPA_PLATFORM=offscreen TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    "$root/build-tsan-qt/tests/app/qt/qt_transfer_test"
 }
 step_fuzz() { bash "$root/scripts/fuzz.sh" 30; }
 step_windows() { bash "$root/scripts/test-windows.sh"; }

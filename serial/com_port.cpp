@@ -5,7 +5,9 @@
 
 TComPort::TComPort(ComDeviceLayer& layer) : layer_(layer) {}
 
-TComPort::~TComPort() {
+TComPort::~TComPort() { CloseSilently(); }
+
+void TComPort::CloseSilently() {
   // Nobody is told any more: whatever was bound has gone or is going with us.
   indicators_.clear();
   try {
@@ -35,7 +37,6 @@ void TComPort::Open() {
   if (!device) throw EComPort(ceOpen, systemCode);
   device_ = std::move(device);
   ++openings_;
-  writeCutShort_ = false;
   try {
     ApplyConfiguration();
   } catch (...) {
@@ -66,7 +67,6 @@ void TComPort::CloseLostDevice() {
 
 void TComPort::ReleaseDevice() {
   device_.reset();
-  writeCutShort_ = false;
   NotifyConnection(false);
 }
 
@@ -148,17 +148,27 @@ int TComPort::WriteBytes(std::string_view bytes) {
   if (!Connected()) throw EComPort(cePortNotOpen);
   ComDevice* device = device_.get();
   const unsigned long opening = openings_;
-  if (DeviceStatus s = device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); !s)
+  const std::string name = settings_.port;
+  // From here on a failure may have let part of the bytes out: the far end may hold a cut line.
+  if (DeviceStatus s = device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); !s) {
+    cutLinePorts_.insert(name);
     Raise(ceWrite, s);
+  }
   NotifyTransmission(true);
   // An indicator's nested event processing may have closed the port, which aborted the write.
-  if (device_.get() != device || openings_ != opening) throw EComPort(ceWrite, AbortedOperationCode());
+  if (device_.get() != device || openings_ != opening) {
+    cutLinePorts_.insert(name);
+    throw EComPort(ceWrite, AbortedOperationCode());
+  }
   std::size_t written = 0;
-  if (DeviceStatus s = device->FinishWrite(written); !s) Raise(ceWrite, s);
+  if (DeviceStatus s = device->FinishWrite(written); !s) {
+    cutLinePorts_.insert(name);
+    Raise(ceWrite, s);
+  }
   if (written == bytes.size())
-    writeCutShort_ = false;
+    cutLinePorts_.erase(name);
   else if (written > 0)
-    writeCutShort_ = true;
+    cutLinePorts_.insert(name);
   return static_cast<int>(written);
 }
 

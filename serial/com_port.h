@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -119,15 +120,21 @@ class TComPort {
   // next Open opens the device anew, perhaps a new one under the same name.
   void Open();
   void Close();
+  // Close telling no indicator, and never failing: for the way out of the program, where those
+  // bound may be going too. A purge that fails does not keep the device open.
+  void CloseSilently();
   bool Connected() const { return device_ != nullptr; }
   // One byte per UTF-16 code unit (its low 8 bits); returns the number of bytes sent.
   int WriteStr(std::u16string_view text);
   // Bytes as they are: the same write, for callers that encode text themselves.
   int WriteBytes(std::string_view bytes);
-  // True when the last write on this opening that sent anything sent only part of its bytes
-  // (it ran into its time-out): the far end holds the start of that write without its end.
-  // A write that sends nothing leaves it as it was; Open and Close clear it.
-  bool WriteCutShort() const { return writeCutShort_; }
+  // True when the device under the current port name may hold the start of a write without its
+  // end: the last write to that name that sent anything sent only part of its bytes (it ran into
+  // its time-out), or a write to it failed, so nobody knows how much went out. Kept per name
+  // across Close and Open (the port's own close of a device that went away included): a device
+  // plugged in again under that name still holds the cut line. A whole write clears it; a write
+  // that sends nothing leaves it as it was.
+  bool WriteCutShort() const { return cutLinePorts_.contains(settings_.port); }
 
   void BeginUpdate();
   void EndUpdate();
@@ -202,7 +209,8 @@ class TComPort {
   std::unique_ptr<ComDevice> device_;
   // Counts openings, so a write can tell that a nested Close pulled its device away.
   unsigned long openings_ = 0;
-  bool writeCutShort_ = false;
+  // The port names whose device may hold a cut-off write (see WriteCutShort).
+  std::set<std::string> cutLinePorts_;
   int updateCount_ = 0;
   std::vector<ComIndicator*> indicators_;
   EventHandover handover_;

@@ -56,6 +56,7 @@ void InstallerTransfer::Run(InstallerChoice choice) {
   const std::string name = InstallerFileName(choice);
   const std::chrono::milliseconds delay = PacingDelay(port_.BaudRate());
 
+  bool stopped = false;
   {
     InstallerWire wire = LoadInstallerWire(name);
     const std::size_t lineCount = wire.LineCount();
@@ -68,14 +69,17 @@ void InstallerTransfer::Run(InstallerChoice choice) {
     }
     InstallerWire::Cursor lines = wire.Lines();
     std::string_view line;
+    // A stop is looked at only between writes, so the device never holds half a line from us.
     for (std::size_t number = 1; lines.Next(line); ++number) {
+      if ((stopped = host_.StopRequested())) break;
       host_.ShowProgress(number, lineCount);
       WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
       Pause(delay);
     }
-    WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
+    if (!stopped) stopped = host_.StopRequested();
+    if (!stopped) WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
   }  // the line list goes here, on every path
 
   port_.Close();
-  host_.ShowDone();
+  if (!stopped) host_.ShowDone();
 }

@@ -15,6 +15,8 @@ class InstallerTransfer {
   // been sent then), EShortWrite when a write ended at its time-out with bytes unsent. Config is
   // restored on every path; after a failure the port stays as the failing step left it. When the
   // last write on the open port was cut short, CR LF goes out before the first line.
+  // When the host asks for a stop, nothing more is written from the next line boundary on (no
+  // 0x1A either), the port is closed and Run returns without "Done.".
   // A call while a transfer is running (from nested event processing) does nothing.
   void Run(InstallerChoice choice);
   bool Running() const { return running_; }

@@ -12,4 +12,7 @@ class TransferHost {
   virtual void ShowProgress(std::size_t line, std::size_t lines) = 0;
   // The modal completion box "Done."; returns when the user has dismissed it.
   virtual void ShowDone() = 0;
+  // Asked before each line's write and before the final 0x1A: true when the program is to end
+  // now (a signal), so the transfer stops between two lines rather than run to its end.
+  virtual bool StopRequested() const { return false; }
 };

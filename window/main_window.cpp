@@ -62,6 +62,8 @@ void MainWindow::OnTransferPressed() {
   // A press taken while a transfer runs (at a lamp change) starts nothing: the transfer must be
   // the port's only user.
   if (transferActive_) return;
+  // Input still queued when the program was asked to end starts nothing new.
+  if (endRequested_) return;
   {
     const ActiveMark active(transferActive_);
     try {
@@ -83,7 +85,7 @@ void MainWindow::OnTransferPressed() {
 
 void MainWindow::OnConfigPressed() {
   // Inert while a transfer runs, though the button keeps its enabled look.
-  if (configInert_ || transferActive_) return;
+  if (configInert_ || transferActive_ || endRequested_) return;
   Dispatch([this] { ShowSetupDialog(port_, view_, listPorts_); });
 }
 
@@ -96,8 +98,19 @@ bool MainWindow::OnCloseRequested() {
   return false;
 }
 
+void MainWindow::OnEndRequested() {
+  endRequested_ = true;
+  // The same deferred close as the close box: during a transfer it is taken once the transfer
+  // has returned, which it now does at its next line boundary.
+  if (OnCloseRequested()) view_.CloseWindow();
+}
+
 void MainWindow::ShowError(const std::exception& error) {
-  view_.ShowErrorBox(title_, ErrorBoxText(std::string_view(ErrorMessage(error))));
+  const std::string text = ErrorBoxText(std::string_view(ErrorMessage(error)));
+  if (endRequested_)
+    view_.WriteErrorLine(title_, text);
+  else
+    view_.ShowErrorBox(title_, text);
 }
 
 void MainWindow::ShowProgress(std::size_t line, std::size_t lines) {

@@ -39,6 +39,10 @@ class MainWindow : private TransferHost {
   // The window is asked to close (close box, Alt+F4, the Close button). False while a transfer
   // runs: the request is recorded and honoured once the transfer has returned.
   bool OnCloseRequested();
+  // The program is asked to end from outside (a signal): the window closes as for a close
+  // request, and a running transfer stops at its next line boundary instead of running to its
+  // end. From then on errors go to the view's error line, not into a box nobody will dismiss.
+  void OnEndRequested();
   // An error that escaped outside the window's commands (the event loop itself): shown the same way.
   void ShowError(const std::exception& error);
 
@@ -50,6 +54,7 @@ class MainWindow : private TransferHost {
   bool TransferRunning() const { return transferActive_; }
   bool ConfigInert() const { return configInert_; }
   bool CloseRequested() const { return closeRequested_; }
+  bool EndRequested() const { return endRequested_; }
 
  private:
   // Runs a command; an error it lets out is shown in the error box, and the window stays usable.
@@ -62,6 +67,7 @@ class MainWindow : private TransferHost {
   void SetConfigInert(bool inert) override { configInert_ = inert; }
   void ShowProgress(std::size_t line, std::size_t lines) override;
   void ShowDone() override;
+  bool StopRequested() const override { return endRequested_; }
 
   MainWindowView& view_;
   std::string title_;
@@ -81,4 +87,5 @@ class MainWindow : private TransferHost {
   bool transferActive_ = false;
   bool configInert_ = false;
   bool closeRequested_ = false;
+  bool endRequested_ = false;
 };

@@ -18,6 +18,9 @@ class MainWindowView : public ComLedView, public SetupDialogView {
   virtual void SetTransferEnabled(bool enabled) = 0;
   // The error box: modal to the main window, stop icon, one "OK" button. Returns when dismissed.
   virtual void ShowErrorBox(const std::string& caption, const std::string& text) = 0;
+  // An error taken while the program is ending: written where a program's diagnostics go
+  // (standard error), since no box would be dismissed any more. Nothing by default.
+  virtual void WriteErrorLine(const std::string& /*caption*/, const std::string& /*text*/) {}
   // A plain message box: modal to the main window, no icon, one "OK" button. Returns when
   // dismissed.
   virtual void ShowMessageBox(const std::string& caption, const std::string& text) = 0;

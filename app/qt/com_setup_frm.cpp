@@ -14,6 +14,7 @@
 #include <QShowEvent>
 
 #include "app/qt/app_fonts.h"
+#include "app/qt/x11_frame_extents.h"
 #include "window/setup_dialog_keys.h"
 #include "window/setup_dialog_layout.h"
 
@@ -110,7 +111,11 @@ void TComSetupFrm::showEvent(QShowEvent* event) {
 
 void TComSetupFrm::CentreOnScreen() {
   const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-  if (screen) centring_.Centre(*this, screen->availableGeometry());
+  // Asked of the window manager; failing that, it is likely to frame the dialog as it framed the
+  // main window.
+  const QMargins expected = FrameExtentsBeforeMapping(*this).value_or(
+      parentWidget() ? FrameMargins(*parentWidget()->window()) : QMargins());
+  if (screen) centring_.Centre(*this, screen->availableGeometry(), expected);
 }
 
 void TComSetupFrm::moveEvent(QMoveEvent* event) {

@@ -4,17 +4,57 @@
 
 #include "window/layout.h"
 
-void FrameCentring::Centre(QWidget& window, const QRect& area) {
+namespace {
+
+constexpr int kPollMs = 20;
+// Without a window manager no frame ever comes; after this long it is no longer looked for.
+constexpr int kPollLimit = 100;
+
+}  // namespace
+
+QMargins FrameMargins(const QWidget& window) {
+  const QRect frame = window.frameGeometry();
+  const QRect client = window.geometry();
+  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                  frame.bottom() - client.bottom());
+}
+
+FrameCentring::FrameCentring() {
+  poll_.setInterval(kPollMs);
+  QObject::connect(&poll_, &QTimer::timeout, [this] {
+    if (window_) FrameMayHaveChanged(*window_);
+    if (++checks_ >= kPollLimit) poll_.stop();
+  });
+}
+
+void FrameCentring::Centre(QWidget& window, const QRect& area, QMargins expected) {
   area_ = area;
-  centredOuter_ = window.frameGeometry().size();
-  const LayoutRect place = CentredIn(LayoutRect{area.left(), area.top(), area.width(), area.height()},
-                                     LayoutSize{centredOuter_.width(), centredOuter_.height()});
-  window.move(place.left, place.top);
-  awaitingFrame_ = true;
+  window_ = &window;
+  const QMargins frame = FrameMargins(window);
+  const bool framed = !frame.isNull();
+  assumed_ = framed ? frame : expected;
+  Place(window, assumed_, framed);
+  awaitingFrame_ = !framed;
+  checks_ = 0;
+  if (awaitingFrame_) poll_.start();
+}
+
+void FrameCentring::Place(QWidget& window, QMargins frame, bool framed) {
+  const QSize outer = window.size().grownBy(frame);
+  const LayoutRect place = CentredIn(LayoutRect{area_.left(), area_.top(), area_.width(), area_.height()},
+                                     LayoutSize{outer.width(), outer.height()});
+  // Until the window is framed its position is that of its client area.
+  if (framed)
+    window.move(place.left, place.top);
+  else
+    window.move(place.left + frame.left(), place.top + frame.top());
 }
 
 void FrameCentring::FrameMayHaveChanged(QWidget& window) {
-  if (!awaitingFrame_ || window.frameGeometry().size() == centredOuter_) return;
-  Centre(window, area_);
+  if (!awaitingFrame_) return;
+  const QMargins frame = FrameMargins(window);
+  if (frame.isNull()) return;
   awaitingFrame_ = false;
+  poll_.stop();
+  if (frame != assumed_) Place(window, frame, true);
 }

@@ -1,22 +1,39 @@
 // Centres a top-level window on the screen with its frame. A window manager adds the frame only
-// after the first showing; when the outer size then changes, the window is centred once more.
+// after the first showing, and may not move or resize the client area when it does (openbox
+// keeps it in place): the frame is looked for until it appears, and the window is centred once
+// more if it differs from the frame assumed at the first centring.
 #pragma once
 
+#include <QMargins>
+#include <QPointer>
 #include <QRect>
-#include <QSize>
+#include <QTimer>
 
 class QWidget;
 
+// The frame the window manager has put around the window, empty while it has none.
+QMargins FrameMargins(const QWidget& window);
+
 class FrameCentring {
  public:
-  // Centres the window's outer rectangle, as far as it is known now, in the area.
-  void Centre(QWidget& window, const QRect& area);
-  // From the window's move and resize events: centres again, once, if its frame has changed
-  // the outer size since the centring.
+  FrameCentring();
+
+  // Centres the window's outer rectangle in the area. expected: the frame the window is likely
+  // to get while it has none yet (that of another window of ours already framed); when the
+  // window manager then adds just that frame, the window does not move again.
+  void Centre(QWidget& window, const QRect& area, QMargins expected = {});
+  // From the window's move and resize events: centres again, once, if the frame has come and
+  // differs from the one assumed.
   void FrameMayHaveChanged(QWidget& window);
 
  private:
+  void Place(QWidget& window, QMargins frame, bool framed);
+
   QRect area_;
-  QSize centredOuter_;
+  QMargins assumed_;
   bool awaitingFrame_ = false;
+  int checks_ = 0;
+  QPointer<QWidget> window_;
+  // Some window managers frame a window without a move or resize event reaching it.
+  QTimer poll_;
 };

@@ -1,8 +1,18 @@
-// The program entry: one main window, the event loop, exit status 0. The command line is not read.
+// The program entry: one main window, the event loop. The command line is not read. Exit status
+// 0 after a Close, 128 plus the signal's number after SIGINT, SIGTERM or SIGHUP, 1 without a
+// display.
+#include <cstdio>
+
+#include "app/qt/end_signals.h"
 #include "app/qt/qt_main_window.h"
 #include "app/qt/veska_application.h"
 
 int main(int argc, char** argv) {
+  BlockEndSignals();
+  if (!DisplayNamed()) {
+    std::fputs("no display: set DISPLAY or QT_QPA_PLATFORM\n", stderr);
+    return 1;
+  }
   KeepLayoutUnscaled();
   // The toolkit is shown the program's name alone: its own options (-platform, -style,
   // -stylesheet, -reverse, ...) would otherwise change the window, read files or stop the program.
@@ -15,5 +25,5 @@ int main(int argc, char** argv) {
     window.show();
     app.exec();
   }
-  return 0;
+  return app.ExitStatus();
 }

@@ -8,8 +8,10 @@
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QScreen>
+#include <cstdio>
 #include <utility>
 
+#include "app/qt/x11_frame_extents.h"
 #include "window/main_window_layout.h"
 
 namespace layout = main_window_layout;
@@ -107,9 +109,13 @@ void QtMainWindow::ShowMessageBox(const std::string& caption, const std::string&
   boxes_.ShowMessage(this, QString::fromStdString(caption), QString::fromStdString(text));
 }
 
+void QtMainWindow::WriteErrorLine(const std::string& caption, const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
 void QtMainWindow::PostToUiThread(std::function<void()> work) {
   // Queued on this window: dropped if the window is gone before the event loop gets to it.
-  QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+  uiWork_.Post(std::move(work));
 }
 
 void QtMainWindow::CloseWindow() { close(); }
@@ -135,7 +141,7 @@ void QtMainWindow::showEvent(QShowEvent* event) {
 
 void QtMainWindow::CentreOnScreen() {
   const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (where) centring_.Centre(*this, where->geometry());
+  if (where) centring_.Centre(*this, where->geometry(), FrameExtentsBeforeMapping(*this).value_or(QMargins()));
 }
 
 void QtMainWindow::moveEvent(QMoveEvent* event) {

@@ -12,6 +12,7 @@
 #include "app/qt/lamp_widget.h"
 #include "app/qt/message_boxes.h"
 #include "app/qt/push_button.h"
+#include "app/qt/ui_work_queue.h"
 #include "serial/port_list.h"
 #include "window/main_window.h"
 
@@ -41,6 +42,7 @@ class QtMainWindow : public QWidget, public MainWindowView {
   void SetTransferEnabled(bool enabled) override;
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
+  void WriteErrorLine(const std::string& caption, const std::string& text) override;
   void PostToUiThread(std::function<void()> work) override;
   void CloseWindow() override;
   void RepaintLamp(const TComLed& lamp) override;
@@ -69,5 +71,7 @@ class QtMainWindow : public QWidget, public MainWindowView {
   LampWidget transmitLamp_;
   QLabel statusLine_;
   QtSetupDialog setupDialog_;
+  // Outlives the behaviour, whose port's watcher posts here until the behaviour has gone.
+  UiWorkQueue uiWork_;
   MainWindow behaviour_;
 };

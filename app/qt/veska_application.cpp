@@ -1,6 +1,8 @@
 #include "app/qt/veska_application.h"
 
+#include <QDialog>
 #include <QIcon>
+#include <cstdlib>
 #include <QStyle>
 #include <exception>
 
@@ -14,6 +16,11 @@
 // dropping them.
 static void InitProgramResources() { Q_INIT_RESOURCE(veskasend); }
 
+// Run by exit(): after a normal end the application object is gone and this does nothing.
+static void ReleasePortAtExit() {
+  if (auto* app = qobject_cast<VeskaApplication*>(QCoreApplication::instance())) app->ReleasePortOnExit();
+}
+
 VeskaApplication::VeskaApplication(int& argc, char** argv, MessageBoxes* boxes)
     : QApplication(argc, argv), boxes_(boxes ? boxes : &realBoxes_) {
   InitProgramResources();
@@ -21,6 +28,7 @@ VeskaApplication::VeskaApplication(int& argc, char** argv, MessageBoxes* boxes)
   AddWindowsFontStandIns();
   setPalette(ReadablePalette(palette(), style()->standardPalette()));
   setWindowIcon(ProgramIcon());
+  std::atexit(ReleasePortAtExit);
 }
 
 void VeskaApplication::SetMainWindow(QtMainWindow* window) { mainWindow_ = window; }
@@ -41,6 +49,27 @@ bool VeskaApplication::notify(QObject* receiver, QEvent* event) {
     ShowErrorBox(error);
     return true;
   }
+}
+
+void VeskaApplication::OnEndSignal(int signal) {
+  if (endSignal_ == 0) endSignal_ = signal;
+  // Nobody is there to dismiss a box now; closed as by their close box, they return to whoever
+  // opened them (a transfer's error or "Done.", the settings dialog: nothing written).
+  for (QWidget* widget : topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+  if (mainWindow_)
+    mainWindow_->Behaviour().OnEndRequested();
+  else
+    quit();
+}
+
+void VeskaApplication::ReleasePortOnExit() {
+  if (mainWindow_) mainWindow_->ComPort().CloseSilently();
+}
+
+bool DisplayNamed() {
+  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 void KeepLayoutUnscaled() {

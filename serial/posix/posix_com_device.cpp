@@ -90,6 +90,11 @@ class PosixComDevice final : public ComDevice {
 
   const int fd_;
   bool exclusive_ = false;  // we set the tty's exclusive mode, so we clear it again
+  // The line settings the tty had when we opened it, given back at the close: the next user of
+  // the tty (a terminal program, a getty) finds it as it left it.
+  bool foundKept_ = false;
+  termios found_{};
+  std::uint32_t foundSpeed_ = 0;
   WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
   WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
   WakeSignal abort_;    // raised by Purge to cut a pending write short
@@ -152,6 +157,8 @@ std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& sy
 int PosixComDevice::SetUp() {
   if (ioctl(fd_, TIOCEXCL) != 0) return errno;
   exclusive_ = true;
+  std::uint32_t foundIn = 0;
+  foundKept_ = tcgetattr(fd_, &found_) == 0 && GetLineSpeed(fd_, foundSpeed_, foundIn) == 0;
   if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid()) return EMFILE;
 #ifdef VESKA_SERIAL_USE_EPOLL
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
@@ -178,6 +185,7 @@ PosixComDevice::~PosixComDevice() {
 #ifdef VESKA_SERIAL_USE_EPOLL
   if (epoll_ >= 0) ::close(epoll_);
 #endif
+  if (foundKept_ && tcsetattr(fd_, TCSANOW, &found_) == 0) SetLineSpeed(fd_, foundSpeed_);
   // The exclusive mode stays with the tty, not with our descriptor: clear it for the next one.
   if (exclusive_) ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // also releases the flock

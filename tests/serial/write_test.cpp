@@ -216,8 +216,8 @@ TEST_F(WriteTest, WriteOnHungUpDeviceFailsToStart) {
 }
 
 // Whether the far end holds the start of a write without its end: set by a write that sent only
-// part of its bytes, kept through a write that sent nothing, cleared by a whole write and by
-// every Close and Open.
+// part of its bytes, kept through a write that sent nothing and through Close and Open, cleared
+// by a whole write.
 TEST(WriteCutShort, FollowsTheLastWriteThatSentAnythingOnThisOpening) {
   PtyPair pty;  // not recording: the far end takes what fits in its buffer and then nothing
   TComPort port;
@@ -244,10 +244,15 @@ TEST(WriteCutShort, FollowsTheLastWriteThatSentAnythingOnThisOpening) {
   pty.StopRecording();
   ASSERT_LT(port.WriteStr(big), static_cast<int>(big.size()));
   ASSERT_TRUE(port.WriteCutShort());
+  // Closing does not end the line the device holds: the flag stays with the port's name, and
+  // another name has its own.
   port.Close();
+  EXPECT_TRUE(port.WriteCutShort());
+  port.SetPort("/nonexistent/veska-other-port");
   EXPECT_FALSE(port.WriteCutShort());
+  port.SetPort(pty.SlavePath());
   port.Open();
-  EXPECT_FALSE(port.WriteCutShort());
+  EXPECT_TRUE(port.WriteCutShort());
   port.Close();
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 #include "temp_dir.h"
 #include "transfer/installer_file.h"
 #include "transfer/installer_wire.h"
+#include "transfer/posix/locale_text.h"
 #include "transfer/system_error_text.h"
 #include "transfer/transfer_errors.h"
 
@@ -91,6 +94,57 @@ TEST(SystemErrorText, IsTheSystemsOwnText) {
   EXPECT_FALSE(SystemErrorText(EACCES).empty());
 }
 
+struct LocaleTextCase {
+  const char* name;
+  const char* codeset;
+  std::string text;
+  std::string utf8;
+};
+
+class LocaleTextTable : public testing::TestWithParam<LocaleTextCase> {};
+
+TEST_P(LocaleTextTable, ComesOutAsUtf8) { EXPECT_EQ(LocaleTextToUtf8(GetParam().text, GetParam().codeset), GetParam().utf8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Codesets, LocaleTextTable,
+    testing::Values(
+        // "そのようなファイル" in EUC-JP, and in Shift_JIS
+        LocaleTextCase{"EucJp", "EUC-JP", "\xA4\xBD\xA4\xCE\xA4\xE8\xA4\xA6\xA4\xCA\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB",
+                       "そのようなファイル"},
+        LocaleTextCase{"ShiftJis", "SHIFT_JIS", "\x83\x74\x83\x40\x83\x43\x83\x8B", "ファイル"},
+        LocaleTextCase{"Latin1", "ISO-8859-1", "Op\xE9ration non permise", "Opération non permise"},
+        LocaleTextCase{"AlreadyUtf8", "UTF-8", "Opération non permise", "Opération non permise"},
+        LocaleTextCase{"Ascii", "ANSI_X3.4-1968", "No such file or directory", "No such file or directory"},
+        LocaleTextCase{"UnknownCodeset", "VESKA-NO-SUCH-SET", "caf\xE9", "caf\xE9"},
+        LocaleTextCase{"InvalidInItsCodeset", "EUC-JP", "\xA4", "\xA4"}),
+    [](const testing::TestParamInfo<LocaleTextCase>& info) { return std::string(info.param.name); });
+
+// In a locale whose character set is not UTF-8 the system's text comes in that set; the error
+// box needs UTF-8. The locale is made for the test with localedef into a directory of its own,
+// in a child process, so this process's locale stays as it is.
+TEST(SystemErrorText, InAJapaneseEucLocaleIsConvertedToUtf8) {
+  TempWorkingDir dir;
+  const std::string made = "localedef -i ja_JP -f EUC-JP " + (dir.Path() / "ja_JP.eucJP").string() +
+                           " >/dev/null 2>&1 && localedef -i ja_JP -f UTF-8 " + (dir.Path() / "ja_JP.UTF-8").string() +
+                           " >/dev/null 2>&1";
+  if (std::system(made.c_str()) != 0)
+    GTEST_SKIP() << "cannot make the ja_JP locales (Debian package locales missing?)";
+  ::setenv("LOCPATH", dir.Path().c_str(), 1);
+  const auto textIn = [](const char* locale) {
+    return InChild([locale] {
+      if (!std::setlocale(LC_ALL, locale)) return std::string("no locale");
+      return SystemErrorText(ENOENT);
+    });
+  };
+  const std::string fromEuc = textIn("ja_JP.eucJP");
+  const std::string fromUtf8 = textIn("ja_JP.UTF-8");
+  ::unsetenv("LOCPATH");
+  ASSERT_NE(fromUtf8, "no locale");
+  if (fromUtf8 == std::strerror(ENOENT)) GTEST_SKIP() << "no Japanese messages of the C library (libc-l10n)";
+  EXPECT_EQ(fromEuc, fromUtf8);
+  EXPECT_NE(fromEuc.find("ファイル"), std::string::npos) << fromEuc;
+}
+
 class InstallerFileTest : public testing::Test {
  protected:
   // The error that reading name raises, or nothing.
@@ -127,6 +181,20 @@ TEST_F(InstallerFileTest, MissingFileNamesItsFullPath) {
   EXPECT_EQ(message, Expected(dir_.Path() / "VESKAC.BAS", ENOENT));
   EXPECT_EQ(message, "ファイル " + (dir_.Path() / "VESKAC.BAS").string() +
                          " は開けません。 No such file or directory ");
+}
+
+// The program's working directory is deleted while it runs: the error still names the full
+// path it used, not a bare file name.
+TEST_F(InstallerFileTest, WithTheWorkingDirectoryDeletedTheErrorStillNamesTheFullPath) {
+  const std::filesystem::path gone = dir_.Path() / "gone";
+  std::filesystem::create_directory(gone);
+  std::filesystem::current_path(gone);
+  std::filesystem::remove(gone);
+  int code = 0;
+  const std::string message = ReadError("VESKA.BAS", code);
+  std::filesystem::current_path(dir_.Path());
+  EXPECT_EQ(code, ENOENT);
+  EXPECT_EQ(message, Expected(gone / "VESKA.BAS", ENOENT));
 }
 
 TEST_F(InstallerFileTest, DirectoryCannotBeRead) {

@@ -230,7 +230,8 @@ TEST_F(TransferFailureTest, AfterAHangUpTheRetryOpensTheNewDeviceUnderTheSameNam
   lamp.onWrite = nullptr;
   host.log.clear();
   EXPECT_EQ(RunExpecting(), "");
-  EXPECT_EQ(next.WaitForBytes(program.size() + 1, 5s), program + "\x1A");
+  // Line 2's write failed, so the device may hold part of it: the retry ends that line first.
+  EXPECT_EQ(next.WaitForBytes(2 + program.size() + 1, 5s), "\r\n" + program + "\x1A");
   EXPECT_EQ(host.log, kSucceeded);
   EXPECT_EQ(lamp.opens.size(), 2u);
   EXPECT_FALSE(port.Connected());

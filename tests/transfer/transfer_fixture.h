@@ -28,6 +28,7 @@ class RecordingHost : public TransferHost {
     log.push_back("done");
     portOpenAtDone = port_.Connected();
   }
+  bool StopRequested() const override { return stopWhen && stopWhen(); }
   struct Progress {
     std::size_t line, lines, writesBefore;
     bool operator==(const Progress&) const = default;
@@ -36,6 +37,7 @@ class RecordingHost : public TransferHost {
   std::vector<Progress> progress;
   const std::vector<std::chrono::steady_clock::time_point>* writesSeen = nullptr;
   bool portOpenAtDone = false;
+  std::function<bool()> stopWhen;  // the program is to end (a signal) when this says so
 
  private:
   const TComPort& port_;

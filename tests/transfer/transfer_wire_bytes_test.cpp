@@ -1,8 +1,10 @@
 // What a successful transfer puts on the wire, byte for byte, and what it leaves behind.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "transfer_fixture.h"
 
@@ -154,5 +156,33 @@ TEST_F(TransferTest, SecondTransferOpensAgain) {
   EXPECT_EQ(host.log, (std::vector<std::string>{"inert on", "done", "inert off", "inert on", "done",
                                                 "inert off"}));
 }
+
+// A stop asked for while the transfer runs takes effect at the next line boundary: whole lines
+// only, no 0x1A, no "Done.", the port closed.
+struct StopCase {
+  const char* name;
+  std::size_t afterLine;  // the stop is asked for once this line has been reported
+  std::string wire;
+};
+
+class StopTable : public TransferTest, public testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopTable, EndsAtALineBoundaryWithoutTheEndOfFile) {
+  dir.Write("VESKA.BAS", "10 A\r\n20 B\r\n30 C\r\n");
+  host.stopWhen = [this] { return !host.progress.empty() && host.progress.back().line >= GetParam().afterLine; };
+  EXPECT_EQ(RunExpecting(), "");
+  pty.WaitForBytes(GetParam().wire.size(), std::chrono::seconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing else follows
+  EXPECT_EQ(pty.Received(), GetParam().wire);
+  EXPECT_EQ(host.log, (std::vector<std::string>{"inert on", "inert off"}));
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(lamp.closes.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, StopTable,
+    testing::Values(StopCase{"BeforeTheSecondLine", 1, "10 A\r\n"},
+                    StopCase{"BeforeTheEndOfFileByte", 3, "10 A\r\n20 B\r\n30 C\r\n"}),
+    [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

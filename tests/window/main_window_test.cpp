@@ -337,6 +337,67 @@ TEST_F(TransferCommand, ACloseDuringAHeldWriteThatFailsIsHonouredAfterTheErrorBo
   device.SendFromDevice("\x11");
 }
 
+// Asked to end (a signal) while line 2 is being written: that write goes out whole, nothing
+// follows it (no line 3, no 0x1A, no "Done."), the port closes and the window with it.
+TEST_F(TransferCommand, AnEndRequestStopsTheTransferAtTheNextLineBoundaryAndClosesTheWindow) {
+  LampWatcher watcher(window);
+  int writes = 0;
+  // Given during line 1's write, taken at the next lamp change: the start of line 2's write.
+  watcher.onMoment = [&](const Moment& m) {
+    if (m.what == Moment::Transmission && m.on && ++writes == 1) view.Input([&] { window.OnEndRequested(); });
+  };
+  window.OnTransferPressed();
+
+  EXPECT_TRUE(view.boxes.empty());
+  EXPECT_TRUE(view.errorLines.empty());
+  EXPECT_EQ(writes, 2);
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_FALSE(window.ComPort().Connected());
+  EXPECT_FALSE(watcher.moments.back().on) << "the port's closing is the last thing the lamps hear";
+  device.WaitForBytes(kWire.size(), 500ms);
+  EXPECT_EQ(device.Received(), "10 PRINT 1\r\n20 PRINT 2\r\n");
+  // Input still queued after the request starts nothing.
+  window.OnTransferPressed();
+  window.OnConfigPressed();
+  EXPECT_EQ(view.setupDialogs, 0);
+  EXPECT_EQ(device.WaitForBytes(kWire.size(), 300ms), "10 PRINT 1\r\n20 PRINT 2\r\n");
+}
+
+// An end request on an idle window closes it at once; a failing write meanwhile is no box.
+TEST_F(TransferCommand, AnEndRequestWhenIdleClosesAtOnce) {
+  window.OnEndRequested();
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_TRUE(window.EndRequested());
+}
+
+// The end is asked for while a held write blocks this thread; the write then fails at its
+// time-out. Nobody would dismiss an error box now: the error goes to the error line and the
+// window closes.
+TEST_F(TransferCommand, AnEndRequestDuringAHeldWriteThatFailsWritesTheErrorInsteadOfABox) {
+  window.ComPort().Timeouts().SetWriteTotalMultiplier(0);
+  window.ComPort().Timeouts().SetWriteTotalConstant(400);
+  std::thread signal;
+  LampWatcher watcher(window);
+  watcher.onMoment = [&](const Moment& m) {
+    if (m.what == Moment::Connection && m.on) {
+      device.SendFromDevice("\x13");
+      std::this_thread::sleep_for(100ms);
+    }
+    if (m.what == Moment::Transmission && m.on && !signal.joinable())
+      signal = std::thread([&] {
+        std::this_thread::sleep_for(150ms);
+        view.Input([&] { window.OnEndRequested(); });
+      });
+  };
+  window.OnTransferPressed();
+  if (signal.joinable()) signal.join();
+  EXPECT_TRUE(view.boxes.empty());
+  ASSERT_EQ(view.errorLines.size(), 1u);
+  EXPECT_EQ(view.errorLines[0].rfind("Send: The write of line 1 of 3 timed out", 0), 0u) << view.errorLines[0];
+  EXPECT_EQ(view.closes, 1);
+  device.SendFromDevice("\x11");
+}
+
 TEST(Teardown, AWindowGoneWithThePortOpenClosesItWithoutTellingTheLamps) {
   WorkingDirectory dir;
   PtyPair device;

@@ -35,6 +35,10 @@ void RecordingView::PostToUiThread(std::function<void()> work) {
   pending_.push_back(std::move(work));
 }
 
+void RecordingView::WriteErrorLine(const std::string& caption, const std::string& text) {
+  errorLines.push_back(caption + ": " + text);
+}
+
 void RecordingView::CloseWindow() {
   if (!window_ || window_->OnCloseRequested()) ++closes;
 }

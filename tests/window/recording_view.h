@@ -33,6 +33,7 @@ class RecordingView : public MainWindowView {
   void SetTransferEnabled(bool enabled) override { transferEnabled = enabled; }
   void ShowErrorBox(const std::string& caption, const std::string& text) override;
   void ShowMessageBox(const std::string& caption, const std::string& text) override;
+  void WriteErrorLine(const std::string& caption, const std::string& text) override;
   void PostToUiThread(std::function<void()> work) override;
   void CloseWindow() override;
   void RepaintLamp(const TComLed& lamp) override;
@@ -47,6 +48,7 @@ class RecordingView : public MainWindowView {
   int closes = 0;  // close requests the behaviour accepted
   std::vector<ShownBox> boxes;
   std::function<void(const ShownBox&)> onBox;  // runs while the box is "up"
+  std::vector<std::string> errorLines;  // errors written while the program ends, as "caption: text"
   // Each lamp repaint, with the lamp's state then; onLampRepaint runs before pending events.
   std::vector<std::pair<const TComLed*, bool>> lampRepaints;
   std::function<void(const TComLed&)> onLampRepaint;

@@ -1,6 +1,10 @@
 #include "transfer/system_error_text.h"
 
+#include <langinfo.h>
+
 #include <cstring>
+
+#include "transfer/posix/locale_text.h"
 
 namespace {
 
@@ -16,5 +20,7 @@ namespace {
 
 std::string SystemErrorText(int code) {
   char buffer[256] = {};
-  return TextOf(strerror_r(code, buffer, sizeof buffer), buffer, code);
+  // The message comes in the locale's character set (EUC-JP in ja_JP.eucJP, say); every text of
+  // ours is UTF-8.
+  return LocaleTextToUtf8(TextOf(strerror_r(code, buffer, sizeof buffer), buffer, code), nl_langinfo(CODESET));
 }

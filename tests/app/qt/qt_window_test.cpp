@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
 #include <memory>
 
 #include "app/qt/qt_main_window.h"
@@ -249,6 +250,29 @@ TEST_F(WindowTest, ConfigOpensTheSetupDialogModally) {
   EXPECT_EQ(dialogs, 1);
   EXPECT_TRUE(boxes.shown.empty());
   EXPECT_TRUE(form.isVisible());
+}
+
+// SIGTERM taken while the Setup dialog is up: the dialog goes as if cancelled, then the window
+// closes, and the program is to exit with 128 plus the signal's number.
+TEST_F(WindowTest, AnEndSignalCancelsTheSetupDialogAndClosesTheWindow) {
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  TestApp().SetMainWindow(&form);
+  ShowActive(form);
+  const std::string portBefore = form.ComPort().Port();
+  bool dialogUp = false;
+  QTimer::singleShot(50, [&] {
+    dialogUp = qobject_cast<QDialog*>(QApplication::activeModalWidget()) != nullptr;
+    TestApp().OnEndSignal(SIGTERM);
+  });
+  form.Behaviour().OnConfigPressed();
+  EXPECT_TRUE(dialogUp);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(form.Behaviour().EndRequested());
+  EXPECT_EQ(form.ComPort().Port(), portBefore);
+  EXPECT_TRUE(boxes.shown.empty());
+  EXPECT_EQ(TestApp().ExitStatus(), 128 + SIGTERM);
+  TestApp().SetMainWindow(nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -285,6 +286,39 @@ TEST(TermiosReadBack, DroppedSettingIsNoticed) {
     d.drop(actual);
     EXPECT_FALSE(TermiosKeptLineState(wanted, actual)) << d.name;
   }
+}
+
+// Closing gives the tty back the settings it had when the port opened it: speed, flow control
+// and the modes, whatever the port set meanwhile.
+TEST(TermiosAtClose, TheSettingsFoundAtTheOpeningComeBack) {
+  PtyPair pty;
+  termios before{};
+  ASSERT_EQ(tcgetattr(pty.SlaveFd(), &before), 0);
+  before.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF);
+  before.c_iflag |= ICRNL;
+  before.c_lflag |= ICANON | ECHO;
+  before.c_cflag &= ~static_cast<tcflag_t>(CLOCAL);
+  cfsetspeed(&before, B2400);
+  ASSERT_EQ(tcsetattr(pty.SlaveFd(), TCSANOW, &before), 0);
+  ASSERT_EQ(tcgetattr(pty.SlaveFd(), &before), 0);
+  {
+    int code = 0;
+    std::unique_ptr<ComDevice> device = PlatformDeviceLayer().Open(pty.SlavePath(), code);
+    ASSERT_NE(device, nullptr) << code;
+    ASSERT_TRUE(device->SetLineState(BuildLineState(ComSettings{})));
+    termios during{};
+    ASSERT_EQ(tcgetattr(pty.SlaveFd(), &during), 0);
+    ASSERT_NE(during.c_iflag, before.c_iflag);
+    ASSERT_EQ(ProbeSpeed(pty.SlaveFd()).output, 9600u);
+  }
+  termios after{};
+  ASSERT_EQ(tcgetattr(pty.SlaveFd(), &after), 0);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_cflag, before.c_cflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(std::memcmp(after.c_cc, before.c_cc, sizeof after.c_cc), 0);
+  EXPECT_EQ(ProbeSpeed(pty.SlaveFd()).output, 2400u);
 }
 
 }  // namespace
