@@ -24,6 +24,8 @@ int main(int argc, char** argv) {
     app.SetMainWindow(&window);
     window.show();
     app.exec();
+    // Gone with this scope: an exit handler must not reach it.
+    app.SetMainWindow(nullptr);
   }
   return app.ExitStatus();
 }

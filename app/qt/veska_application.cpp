@@ -2,8 +2,8 @@
 
 #include <QDialog>
 #include <QIcon>
-#include <cstdlib>
 #include <QStyle>
+#include <cstdlib>
 #include <exception>
 
 #include "app/qt/app_fonts.h"
