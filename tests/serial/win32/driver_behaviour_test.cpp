@@ -173,8 +173,9 @@ const Row kRows[] = {
                true, Lamp::Off, true, true},
      // The user ends the program (or picks another port); the device lets go later.
      .between = [](ScriptedDriver& d, TComPort& port) { port.Close(); d.Xon(); },
-     .afterwards = {"", false, Lamp::Off, false, false},
-     .nextSends = kWhole,
+     // The device still holds the cut line: the port name remembers it across the close.
+     .afterwards = {"", false, Lamp::Off, false, true},
+     .nextSends = "\r\n" + kWhole,
      .nextMessage = "Done."},
     {.name = "a driver that never reports the output empty",
      .behaviour = {.txEmpty = ScriptedDriver::TxEmpty::Never},
@@ -196,18 +197,20 @@ const Row kRows[] = {
     {.name = "removal during a write: 995, then 22 for every call",
      .behaviour = {},
      .before = [](ScriptedDriver& d) { d.UnplugDuringWrite(2, ERROR_BAD_COMMAND); },
-     .first = {"WriteFile function failed (Error: 995)", false, Lamp::Either, false, false},
+     // Nobody knows how much of the line went out: the device may hold part of it.
+     .first = {"WriteFile function failed (Error: 995)", false, Lamp::Either, false, true},
      .between = [](ScriptedDriver& d, TComPort&) { d.Replug(); },
-     .afterwards = {"", false, Lamp::Either, false, false},
-     .nextSends = kWhole,
+     .afterwards = {"", false, Lamp::Either, false, true},
+     .nextSends = "\r\n" + kWhole,
      .nextMessage = "Done."},
     {.name = "removal during a write: 995, then 1167 for every call",
      .behaviour = {},
      .before = [](ScriptedDriver& d) { d.UnplugDuringWrite(2, ERROR_DEVICE_NOT_CONNECTED); },
-     .first = {"WriteFile function failed (Error: 995)", false, Lamp::Either, false, false},
+     // Nobody knows how much of the line went out: the device may hold part of it.
+     .first = {"WriteFile function failed (Error: 995)", false, Lamp::Either, false, true},
      .between = [](ScriptedDriver& d, TComPort&) { d.Replug(); },
-     .afterwards = {"", false, Lamp::Either, false, false},
-     .nextSends = kWhole,
+     .afterwards = {"", false, Lamp::Either, false, true},
+     .nextSends = "\r\n" + kWhole,
      .nextMessage = "Done."},
     {.name = "removal while the port idles open: the event wait ends with 995, then 1167",
      .behaviour = {},
@@ -221,8 +224,9 @@ const Row kRows[] = {
            std::this_thread::sleep_for(milliseconds(500));
            d.Replug();
          },
-     .afterwards = {"", false, Lamp::Either, false, false},
-     .nextSends = kWhole,
+     // The adapter came back under the same name, and the device kept the cut line.
+     .afterwards = {"", false, Lamp::Either, false, true},
+     .nextSends = "\r\n" + kWhole,
      .nextMessage = "Done."},
     {.name = "SetCommState refused with 87",
      .behaviour = {.refuseLineStateWith = ERROR_INVALID_PARAMETER},
