@@ -150,25 +150,26 @@ int TComPort::WriteBytes(std::string_view bytes) {
   const unsigned long opening = openings_;
   const std::string name = settings_.port;
   // From here on a failure may have let part of the bytes out: the far end may hold a cut line.
+  const auto markCut = [&] { cutLinePorts_.insert(name); };
   if (DeviceStatus s = device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); !s) {
-    cutLinePorts_.insert(name);
+    markCut();
     Raise(ceWrite, s);
   }
   NotifyTransmission(true);
   // An indicator's nested event processing may have closed the port, which aborted the write.
   if (device_.get() != device || openings_ != opening) {
-    cutLinePorts_.insert(name);
+    markCut();
     throw EComPort(ceWrite, AbortedOperationCode());
   }
   std::size_t written = 0;
   if (DeviceStatus s = device->FinishWrite(written); !s) {
-    cutLinePorts_.insert(name);
+    markCut();
     Raise(ceWrite, s);
   }
   if (written == bytes.size())
     cutLinePorts_.erase(name);
   else if (written > 0)
-    cutLinePorts_.insert(name);
+    markCut();
   return static_cast<int>(written);
 }
 

@@ -331,11 +331,7 @@ class Win32ComDevice final : public ComDevice {
  private:
   // Asks the device whether it is still there after an operation ended in a way nobody here
   // asked for.
-  bool StillThere() {
-    DWORD errors = 0;
-    COMSTAT stat;
-    return driver_.ClearCommError(port_.get(), &errors, &stat) != FALSE;
-  }
+  bool StillThere() { return ClearErrors().ok; }
 
   bool OutputLeftBehind() {
     {
