@@ -6,31 +6,6 @@
 
 namespace {
 
-// Marks the transfer as running for as long as it is in scope, on every path.
-class RunningMark {
- public:
-  explicit RunningMark(bool& running) : running_(running) { running_ = true; }
-  ~RunningMark() { running_ = false; }
-  RunningMark(const RunningMark&) = delete;
-  RunningMark& operator=(const RunningMark&) = delete;
-
- private:
-  bool& running_;
-};
-
-// Config does nothing while the transfer owns the port; it works again when this goes out of
-// scope, before an error reaches the error box and after "Done." has been dismissed.
-class InertConfig {
- public:
-  explicit InertConfig(TransferHost& host) : host_(host) { host_.SetConfigInert(true); }
-  ~InertConfig() { host_.SetConfigInert(false); }
-  InertConfig(const InertConfig&) = delete;
-  InertConfig& operator=(const InertConfig&) = delete;
-
- private:
-  TransferHost& host_;
-};
-
 constexpr std::string_view kEndOfFile = "\x1A";
 constexpr std::string_view kLineEnd = "\r\n";
 
@@ -46,12 +21,6 @@ void WriteWhole(TComPort& port, std::string_view bytes, EShortWrite::Part part, 
 }  // namespace
 
 void InstallerTransfer::Run(InstallerChoice choice) {
-  // Pressed again from inside the nested event processing of a lamp: the running transfer must
-  // stay the port's only user.
-  if (running_) return;
-  RunningMark running(running_);
-  InertConfig inert(host_);
-
   if (!port_.Connected()) port_.Open();
   const std::string name = InstallerFileName(choice);
   const std::chrono::milliseconds delay = PacingDelay(port_.BaudRate());

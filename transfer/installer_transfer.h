@@ -12,17 +12,16 @@ class InstallerTransfer {
 
   // Throws the error of the step that failed: EComPort from the port, EInstallerFile when the
   // file cannot be read, EInstallerText when its text cannot be sent as it stands (nothing has
-  // been sent then), EShortWrite when a write ended at its time-out with bytes unsent. Config is
-  // restored on every path; after a failure the port stays as the failing step left it. When the
-  // last write on the open port was cut short, CR LF goes out before the first line.
+  // been sent then), EShortWrite when a write ended at its time-out with bytes unsent. After a
+  // failure the port stays as the failing step left it. When the last write on the open port was
+  // cut short, CR LF goes out before the first line.
   // When the host asks for a stop, nothing more is written from the next line boundary on (no
   // 0x1A either), the port is closed and Run returns without "Done.".
-  // A call while a transfer is running (from nested event processing) does nothing.
+  // Not re-entrant: the transfer must stay the port's only user, so a caller whose event
+  // processing can run during a write (the window's lamps) refuses a second Run itself.
   void Run(InstallerChoice choice);
-  bool Running() const { return running_; }
 
  private:
   TComPort& port_;
   TransferHost& host_;
-  bool running_ = false;
 };

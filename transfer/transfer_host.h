@@ -1,4 +1,5 @@
-// What the installer transfer needs from the window that runs it.
+// What the installer transfer needs from the program that runs it (the window, or a sender with
+// no window at all).
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,6 @@
 class TransferHost {
  public:
   virtual ~TransferHost() = default;
-  // Inert: a press of Config does nothing, though the button keeps its enabled look.
-  virtual void SetConfigInert(bool inert) = 0;
   // The line about to be sent, counted from 1, of the installer's lines; before its write.
   virtual void ShowProgress(std::size_t line, std::size_t lines) = 0;
   // The modal completion box "Done."; returns when the user has dismissed it.

@@ -6,22 +6,6 @@
 #include "window/installer_detection.h"
 #include "window/transfer_progress.h"
 
-namespace {
-
-// Marks a transfer as in progress for as long as it is in scope, on every path.
-class ActiveMark {
- public:
-  explicit ActiveMark(bool& active) : active_(active) { active_ = true; }
-  ~ActiveMark() { active_ = false; }
-  ActiveMark(const ActiveMark&) = delete;
-  ActiveMark& operator=(const ActiveMark&) = delete;
-
- private:
-  bool& active_;
-};
-
-}  // namespace
-
 MainWindow::MainWindow(MainWindowView& view, std::string title, ComDeviceLayer& layer, PortListSource listPorts)
     : view_(view),
       title_(std::move(title)),
@@ -59,20 +43,19 @@ void MainWindow::OnShow() {
 }
 
 void MainWindow::OnTransferPressed() {
-  // A press taken while a transfer runs (at a lamp change) starts nothing: the transfer must be
-  // the port's only user.
-  if (transferActive_) return;
-  // Input still queued when the program was asked to end starts nothing new.
-  if (endRequested_) return;
+  // The transfer does not guard against being run again from its own lamps' event processing:
+  // this is the one place that refuses it.
+  if (gate_.Admit(WindowCommand::Transfer) != CommandOutcome::Run) return;
   {
-    const ActiveMark active(transferActive_);
+    CommandGate::Transfer running(gate_);
     try {
       transfer_.Run(choice_);
     } catch (const std::exception& error) {
+      running.Failed();
       EndProgress();
       // Input given while the failing step held this thread (a Close pressed during a held write)
-      // is taken now, while the transfer still counts as running: recorded, not lost behind the
-      // error box.
+      // is taken now, still as input given during the transfer: a close is recorded, not lost
+      // behind the error box.
       view_.ProcessPendingEvents();
       view_.ShowTaskProgress(TaskProgress::Error, 0, 0);
       ShowError(error);
@@ -80,26 +63,20 @@ void MainWindow::OnTransferPressed() {
     }
   }
   // A close asked for while the transfer ran ends the program now that it has returned.
-  if (closeRequested_) view_.CloseWindow();
+  if (gate_.CloseDeferred()) view_.CloseWindow();
 }
 
 void MainWindow::OnConfigPressed() {
-  // Inert while a transfer runs, though the button keeps its enabled look.
-  if (configInert_ || transferActive_ || endRequested_) return;
+  if (gate_.Admit(WindowCommand::Config) != CommandOutcome::Run) return;
   Dispatch([this] { ShowSetupDialog(port_, view_, listPorts_); });
 }
 
 void MainWindow::OnClosePressed() { view_.CloseWindow(); }
 
-bool MainWindow::OnCloseRequested() {
-  if (!transferActive_) return true;
-  // The transfer goes on to its end; the program ends once it has returned.
-  closeRequested_ = true;
-  return false;
-}
+bool MainWindow::OnCloseRequested() { return gate_.Admit(WindowCommand::Close) == CommandOutcome::Run; }
 
 void MainWindow::OnEndRequested() {
-  endRequested_ = true;
+  gate_.RequestEnd();
   // The same deferred close as the close box: during a transfer it is taken once the transfer
   // has returned, which it now does at its next line boundary.
   if (OnCloseRequested()) view_.CloseWindow();
@@ -107,7 +84,7 @@ void MainWindow::OnEndRequested() {
 
 void MainWindow::ShowError(const std::exception& error) {
   const std::string text = ErrorBoxText(std::string_view(ErrorMessage(error)));
-  if (endRequested_)
+  if (gate_.Ending())
     view_.WriteErrorLine(title_, text);
   else
     view_.ShowErrorBox(title_, text);

@@ -16,6 +16,7 @@
 #include "window/installer_status.h"
 #include "window/main_window_view.h"
 #include "window/setup_form.h"
+#include "window/transfer_phase.h"
 
 class MainWindow : private TransferHost {
  public:
@@ -30,7 +31,8 @@ class MainWindow : private TransferHost {
   // The window is about to be shown: the first time, looks for the installer and sets the status
   // line and the Transfer button; later showings change nothing.
   void OnShow();
-  // The buttons. Errors never leave these: they are shown in the error box.
+  // The buttons. Errors never leave these: they are shown in the error box. What each does while
+  // a transfer runs is CommandGate's rule (window/transfer_phase.h).
   // Transfer: while it runs the status line counts the lines; afterwards it shows again what it
   // showed before. A close asked for meanwhile is honoured once it has returned, failed or not.
   void OnTransferPressed();
@@ -51,10 +53,9 @@ class MainWindow : private TransferHost {
   TComLed& TransmitLamp() { return transmitLamp_; }
   const std::string& Title() const { return title_; }
   InstallerChoice Choice() const { return choice_; }
-  bool TransferRunning() const { return transferActive_; }
-  bool ConfigInert() const { return configInert_; }
-  bool CloseRequested() const { return closeRequested_; }
-  bool EndRequested() const { return endRequested_; }
+  TransferPhase Phase() const { return gate_.Phase(); }
+  bool CloseRequested() const { return gate_.CloseDeferred(); }
+  bool EndRequested() const { return gate_.Ending(); }
 
  private:
   // Runs a command; an error it lets out is shown in the error box, and the window stays usable.
@@ -64,10 +65,9 @@ class MainWindow : private TransferHost {
   void EndProgress();
 
   // TransferHost
-  void SetConfigInert(bool inert) override { configInert_ = inert; }
   void ShowProgress(std::size_t line, std::size_t lines) override;
   void ShowDone() override;
-  bool StopRequested() const override { return endRequested_; }
+  bool StopRequested() const override { return gate_.Ending(); }
 
   MainWindowView& view_;
   std::string title_;
@@ -82,10 +82,5 @@ class MainWindow : private TransferHost {
   InstallerStatus status_{"", kStatusNavy, true};  // what the status line shows when no transfer runs
   bool progressShown_ = false;
   bool shown_ = false;
-  // From the press of Transfer until its outcome has been shown: wider than the transfer's own
-  // run, so that input taken after a failure still finds a transfer in progress.
-  bool transferActive_ = false;
-  bool configInert_ = false;
-  bool closeRequested_ = false;
-  bool endRequested_ = false;
+  CommandGate gate_;
 };

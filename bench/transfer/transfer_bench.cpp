@@ -71,7 +71,6 @@ double CpuNow(clockid_t clock) {
 
 class NullHost : public TransferHost {
  public:
-  void SetConfigInert(bool) override {}
   void ShowProgress(std::size_t, std::size_t) override {}
   void ShowDone() override {}
 };

@@ -14,13 +14,11 @@
 #include "temp_dir.h"
 #include "transfer/installer_transfer.h"
 
-// The window as the transfer sees it: logs "inert on", "inert off" and "done"; notes whether
-// the port was still open when "Done." was shown, and each progress report with the number of
-// writes the device had seen then.
+// The window as the transfer sees it: logs "done"; notes whether the port was still open when
+// "Done." was shown, and each progress report with the number of writes the device had seen then.
 class RecordingHost : public TransferHost {
  public:
   explicit RecordingHost(const TComPort& port) : port_(port) {}
-  void SetConfigInert(bool inert) override { log.push_back(inert ? "inert on" : "inert off"); }
   void ShowProgress(std::size_t line, std::size_t lines) override {
     progress.push_back({line, lines, writesSeen ? writesSeen->size() : 0});
   }
@@ -104,6 +102,6 @@ class TransferTest : public testing::Test {
   RecordingLamp lamp{port};
   InstallerTransfer transfer{port, host};
 
-  const std::vector<std::string> kSucceeded{"inert on", "done", "inert off"};
-  const std::vector<std::string> kFailed{"inert on", "inert off"};
+  const std::vector<std::string> kSucceeded{"done"};
+  const std::vector<std::string> kFailed{};
 };

@@ -44,7 +44,6 @@ TEST_P(WireTable, SendsEachLineWithCrLfThenCtrlZ) {
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(lamp.opens.size(), 1u);
   EXPECT_EQ(lamp.closes.size(), 1u);
-  EXPECT_FALSE(transfer.Running());
 }
 
 // Text stored as UTF-16 with its mark.
@@ -124,27 +123,6 @@ TEST_F(TransferTest, LongFileArrivesInOrder) {
   EXPECT_EQ(lamp.writes.size(), 501u);
 }
 
-// Pressing Transfer again from inside the running transfer (the lamps process input at every
-// write) does nothing: no second file read, no interleaved bytes, Config stays inert.
-TEST_F(TransferTest, RunWhileRunningDoesNothing) {
-  dir.Write("VESKA.BAS", "A\nB\nC\n");
-  int nestedRuns = 0;
-  bool runningInside = false;
-  lamp.onWrite = [&](std::size_t n) {
-    if (n > 3) return;
-    runningInside = transfer.Running();
-    ++nestedRuns;
-    transfer.Run(InstallerChoice::Veska);
-  };
-  EXPECT_EQ(RunExpecting(), "");
-  EXPECT_EQ(nestedRuns, 3);
-  EXPECT_TRUE(runningInside);
-  EXPECT_FALSE(transfer.Running());
-  EXPECT_EQ(DeviceGot(10), "A\r\nB\r\nC\r\n\x1A");
-  EXPECT_EQ(host.log, kSucceeded);
-  EXPECT_EQ(lamp.writes.size(), 4u);
-}
-
 // A transfer after a successful one opens the port afresh and sends the file again.
 TEST_F(TransferTest, SecondTransferOpensAgain) {
   dir.Write("VESKA.BAS", "A\n");
@@ -153,8 +131,7 @@ TEST_F(TransferTest, SecondTransferOpensAgain) {
   EXPECT_EQ(DeviceGot(8), "A\r\n\x1A" "A\r\n\x1A");
   EXPECT_EQ(lamp.opens.size(), 2u);
   EXPECT_EQ(lamp.closes.size(), 2u);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"inert on", "done", "inert off", "inert on", "done",
-                                                "inert off"}));
+  EXPECT_EQ(host.log, (std::vector<std::string>{"done", "done"}));
 }
 
 // A stop asked for while the transfer runs takes effect at the next line boundary: whole lines
@@ -174,7 +151,7 @@ TEST_P(StopTable, EndsAtALineBoundaryWithoutTheEndOfFile) {
   pty.WaitForBytes(GetParam().wire.size(), std::chrono::seconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing else follows
   EXPECT_EQ(pty.Received(), GetParam().wire);
-  EXPECT_EQ(host.log, (std::vector<std::string>{"inert on", "inert off"}));
+  EXPECT_TRUE(host.log.empty());
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(lamp.closes.size(), 1u);
 }

@@ -14,7 +14,7 @@ struct Moment {
   bool on;
   bool connectionLamp;
   bool transmitLamp;
-  bool configInert;
+  TransferPhase phase;
 };
 
 class LampWatcher : public ComIndicator {
@@ -34,7 +34,7 @@ class LampWatcher : public ComIndicator {
 
  private:
   void Record(Moment::What what, bool on) {
-    moments.push_back({what, on, window_.ConnectionLamp().Lit(), window_.TransmitLamp().Lit(), window_.ConfigInert()});
+    moments.push_back({what, on, window_.ConnectionLamp().Lit(), window_.TransmitLamp().Lit(), window_.Phase()});
     if (onMoment) onMoment(moments.back());
   }
 
@@ -43,7 +43,7 @@ class LampWatcher : public ComIndicator {
 };
 
 // What one whole transfer shows: the connection lamp lit from the opening to the closing, and
-// between them only transmissions, each while the port is lit and Config is inert.
+// between them only transmissions, each while the port is lit and the window is sending.
 inline void ExpectLampsFollowedOneTransfer(const std::vector<Moment>& moments) {
   ASSERT_GE(moments.size(), 2u);
   EXPECT_EQ(moments.front().what, Moment::Connection);
@@ -56,6 +56,6 @@ inline void ExpectLampsFollowedOneTransfer(const std::vector<Moment>& moments) {
     const Moment& m = moments[i];
     ASSERT_EQ(m.what, Moment::Transmission) << i;
     EXPECT_TRUE(m.connectionLamp) << i;
-    EXPECT_TRUE(m.configInert) << i;
+    EXPECT_EQ(m.phase, TransferPhase::Sending) << i;
   }
 }

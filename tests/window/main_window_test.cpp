@@ -78,7 +78,7 @@ TEST_F(TransferCommand, SendsTheInstallerAndShowsDoneWithTheLampsFollowingThePor
   }
   EXPECT_EQ(writes, 4);  // three lines and the closing 0x1A
   EXPECT_FALSE(window.ConnectionLamp().Lit());
-  EXPECT_FALSE(window.ConfigInert());
+  EXPECT_EQ(window.Phase(), TransferPhase::Idle);
   EXPECT_EQ(view.closes, 0);
 }
 
@@ -101,24 +101,37 @@ TEST_F(TransferCommand, EveryLampChangeProcessesPendingEventsBeforeReturning) {
   EXPECT_EQ(handled, posted);
 }
 
+// Clicks taken at every write, as a user's clicks handled at a lamp change would be, and while
+// "Done." is up: Config and Transfer do nothing, so the transfer stays the port's only user (no
+// second run, no interleaved bytes). Once "Done." has gone, Config works again.
 TEST_F(TransferCommand, ConfigAndTransferDoNothingWhileTheTransferRuns) {
   LampWatcher watcher(window);
-  int presses = 0;
+  int writes = 0;
   watcher.onMoment = [&](const Moment& m) {
-    if (m.what != Moment::Transmission || !m.on || presses++ > 0) return;
-    // At the first write, as a user's clicks handled at a lamp change would be.
-    EXPECT_TRUE(window.ConfigInert());
+    if (m.what != Moment::Transmission || !m.on) return;
+    // At one transfer's writes only: a click that did start a transfer must not start more.
+    if (++writes > 4) return;
     view.Input([&] { window.OnConfigPressed(); });
     view.Input([&] { window.OnTransferPressed(); });
   };
+  TransferPhase phaseAtDone = TransferPhase::Idle;
+  view.onBox = [&](const ShownBox&) {
+    if (view.boxes.size() > 1) return;
+    phaseAtDone = window.Phase();
+    window.OnConfigPressed();
+    window.OnTransferPressed();
+  };
   window.OnTransferPressed();
-  EXPECT_EQ(presses, 4);
+  EXPECT_EQ(writes, 4);  // three lines and 0x1A: one transfer's writes
   EXPECT_EQ(view.setupDialogs, 0);
+  EXPECT_EQ(phaseAtDone, TransferPhase::Sending);
   ASSERT_EQ(view.boxes.size(), 1u);
   EXPECT_EQ(view.boxes[0].text, "Done.");
   EXPECT_EQ(device.WaitForBytes(kWire.size() + 1, 500ms), kWire);  // one transfer's bytes, no more
   // Afterwards Config works again: it opens the settings dialog.
   watcher.Unbind();
+  view.onBox = nullptr;
+  EXPECT_EQ(window.Phase(), TransferPhase::Idle);
   window.OnConfigPressed();
   EXPECT_EQ(view.setupDialogs, 1);
 }
@@ -168,7 +181,7 @@ TEST_F(TransferCommand, AFailureAfterOpeningLeavesThePortOpenAndLitThenTheNextTr
   EXPECT_TRUE(litDuringBox);
   EXPECT_TRUE(window.ComPort().Connected());
   EXPECT_TRUE(window.ConnectionLamp().Lit());
-  EXPECT_FALSE(window.ConfigInert());
+  EXPECT_EQ(window.Phase(), TransferPhase::Idle);
   EXPECT_EQ(device.WaitForBytes(1, 300ms), "");
 
   std::filesystem::rename(dir.Path() / "away.bas", dir.Path() / "VESKA.BAS");
@@ -184,10 +197,10 @@ TEST_F(TransferCommand, AFailureAfterOpeningLeavesThePortOpenAndLitThenTheNextTr
 TEST_F(TransferCommand, AFailedOpenShowsTheErrorBoxAndTheWindowStaysUsable) {
   window.ComPort().SetPort("/nonexistent/veska-tty");
   bool litDuringBox = true;
-  bool inertDuringBox = true;
+  TransferPhase phaseDuringBox = TransferPhase::Idle;
   view.onBox = [&](const ShownBox&) {
     litDuringBox = window.ConnectionLamp().Lit();
-    inertDuringBox = window.ConfigInert();
+    phaseDuringBox = window.Phase();
   };
   window.OnTransferPressed();
   ASSERT_EQ(view.boxes.size(), 1u);
@@ -195,13 +208,17 @@ TEST_F(TransferCommand, AFailedOpenShowsTheErrorBoxAndTheWindowStaysUsable) {
   EXPECT_EQ(box.kind, ShownBox::Error);
   EXPECT_EQ(box.caption, "Send");
   EXPECT_EQ(box.text.rfind("Unable to open com port", 0), 0u) << box.text;
-  EXPECT_FALSE(litDuringBox);    // the port stayed closed, so did its lamp
-  EXPECT_FALSE(inertDuringBox);  // Config works again before the error is reported
+  EXPECT_FALSE(litDuringBox);  // the port stayed closed, so did its lamp
+  // The transfer has returned; the box is modal, so input reaches the window only once it has gone.
+  EXPECT_EQ(phaseDuringBox, TransferPhase::ReportingFailure);
   EXPECT_FALSE(window.ComPort().Connected());
-  EXPECT_FALSE(window.TransferRunning());
-  // Still usable: another press shows another box, and Close closes.
+  EXPECT_EQ(window.Phase(), TransferPhase::Idle);
+  // Still usable: another press shows another box, Config opens the dialog, and Close closes.
+  view.onBox = nullptr;
   window.OnTransferPressed();
   EXPECT_EQ(view.boxes.size(), 2u);
+  window.OnConfigPressed();
+  EXPECT_EQ(view.setupDialogs, 1);
   window.OnClosePressed();
   EXPECT_EQ(view.closes, 1);
 }
@@ -236,7 +253,6 @@ TEST_F(TransferCommand, AConfigWhoseOkFailsShowsTheErrorBoxAndTheDialogOpensAgai
   EXPECT_FALSE(window.ComPort().Connected());
   EXPECT_EQ(window.ComPort().Port(), "/nonexistent/veska-tty");
   EXPECT_FALSE(window.ConnectionLamp().Lit());
-  EXPECT_FALSE(window.ConfigInert());
   EXPECT_EQ(view.closes, 0);
 
   view.onSetupDialog = nullptr;  // Cancel
@@ -269,6 +285,7 @@ TEST_F(TransferCommand, TheStatusLineCountsTheLinesAndComesBackBeforeDone) {
   EXPECT_EQ(statusAtWrites, (std::vector<std::string>{"Sending line 1 of 3", "Sending line 2 of 3",
                                                       "Sending line 3 of 3", "Sending line 3 of 3"}));
   EXPECT_EQ(statusAtDone, "VESKA.BAS found.");
+  EXPECT_EQ(view.status, "VESKA.BAS found.");
   EXPECT_EQ(view.statusColour, kStatusNavy);
   using T = RecordingView::Task;
   EXPECT_EQ(taskAtDone, (std::vector<T>{{TaskProgress::Normal, 1, 3}, {TaskProgress::Normal, 2, 3},

@@ -1,15 +1,16 @@
 // The Qt front end's wiring of a transfer, with a pseudo-terminal as the device: a click on
-// Transfer reaches the behaviour, the lamp widgets paint each change, clicks taken at lamp changes,
-// the close box during a transfer, the watcher's wake-up through the event loop, and the teardown.
+// Transfer reaches the behaviour, its boxes and the status line show on the Qt window, the lamp
+// widgets repaint each change, clicks and the close box queued in Qt's event loop are taken at
+// lamp changes, the watcher's wake-up comes through the event loop, and the teardown. What the
+// window decides in each of these cases is tested in tests/window.
 #include <gtest/gtest.h>
 
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::string kInstaller = "10 PRINT 1\r\n20 PRINT 2\n30 END";
-const std::string kWire = "10 PRINT 1\r\n20 PRINT 2\r\n30 END\r\n\x1A";
 
 // Counts modal dialogs that come up while it runs and dismisses them.
 class ModalDialogCounter {
@@ -76,23 +76,14 @@ class TransferTest : public ::testing::Test {
   QtMainWindow form{"Send", boxes, PlatformDeviceLayer(), NoPorts};
 };
 
-TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingThePort) {
-  LampWatcher watcher(form.Behaviour());
-  // What the transmit lamp was set to, and whether the port was open and lit then. A write's
-  // "on" may be followed at once by the "off" of an output-empty event handed over meanwhile.
-  struct TxChange {
-    bool lit, connected, connectionLamp;
-  };
-  std::vector<TxChange> txChanges;
+TEST_F(TransferTest, TheTransferButtonReachesTheWindowAndTheLampWidgetsRepaintEachChange) {
+  std::vector<bool> connectionChanges, transmitChanges;
+  QString statusAtFirstWrite;
+  QObject::connect(&form.ConnectionLamp(), &LampWidget::Changed, [&](bool lit) { connectionChanges.push_back(lit); });
   QObject::connect(&form.TransmitLamp(), &LampWidget::Changed, [&](bool lit) {
-    txChanges.push_back({lit, form.ComPort().Connected(), form.ConnectionLamp().Lit()});
+    if (lit && statusAtFirstWrite.isEmpty()) statusAtFirstWrite = form.StatusLine().text();
+    transmitChanges.push_back(lit);
   });
-  bool closedAtDone = false;
-  std::string receivedAtDone;
-  boxes.onShow = [&](const ShownBox&) {
-    closedAtDone = !form.ComPort().Connected();
-    receivedAtDone = device.WaitForBytes(kWire.size(), 5000ms);
-  };
   Press(form.TransferButton());
 
   ASSERT_EQ(boxes.shown.size(), 1u);
@@ -100,62 +91,50 @@ TEST_F(TransferTest, ButtonPressSendsInstallerAndShowsDoneWithLampsFollowingTheP
   EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
   EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Send"));
   EXPECT_EQ(boxes.shown[0].owner, &form);
-  EXPECT_TRUE(closedAtDone);
-  EXPECT_EQ(receivedAtDone, kWire);
-
-  ExpectLampsFollowedOneTransfer(watcher.moments);
-  int writes = 0;
-  for (const TxChange& c : txChanges) {
-    if (!c.lit) continue;
-    ++writes;
-    EXPECT_TRUE(c.connected);
-    EXPECT_TRUE(c.connectionLamp);
-  }
-  EXPECT_EQ(writes, 4);  // three lines and the closing 0x1A
-  EXPECT_FALSE(form.ConnectionLamp().Lit());
-  EXPECT_FALSE(form.Behaviour().ConfigInert());
+  EXPECT_EQ(connectionChanges, (std::vector<bool>{true, false}));
+  EXPECT_EQ(std::count(transmitChanges.begin(), transmitChanges.end(), true), 4);  // three lines and 0x1A
+  EXPECT_EQ(statusAtFirstWrite, QStringLiteral("Sending line 1 of 3"));
+  EXPECT_EQ(form.StatusLine().text(), QStringLiteral("VESKA.BAS found."));
   EXPECT_TRUE(form.isVisible());
 }
 
-TEST_F(TransferTest, ConfigAndTransferDoNothingWhileTheTransferRuns) {
+// Clicks queued in Qt's event loop during the transfer are taken at the next lamp change and
+// reach the window while it is sending, which drops them; Config keeps its enabled look.
+TEST_F(TransferTest, ClicksQueuedDuringTheTransferAreTakenAtALampChangeAndDoNothing) {
   LampWatcher watcher(form.Behaviour());
   ModalDialogCounter dialogs;
-  int presses = 0;
+  int clicksWhileSending = 0;
+  for (QPushButton* button : {&form.ConfigButton(), &form.TransferButton()})
+    QObject::connect(button, &QPushButton::clicked, [&] {
+      if (form.Behaviour().Phase() == TransferPhase::Sending) ++clicksWhileSending;
+    });
+  bool configLookedEnabled = false;
+  bool queued = false;
   watcher.onMoment = [&](const Moment& m) {
-    if (m.what != Moment::Transmission || !m.on || presses++ > 0) return;
-    // At the first write, as a user's clicks handled at a lamp change would be. Config keeps
-    // its enabled look; a press of it does nothing.
-    EXPECT_TRUE(form.ConfigButton().isEnabled());
-    EXPECT_TRUE(form.Behaviour().ConfigInert());
-    Press(form.ConfigButton());
-    Press(form.TransferButton());
+    if (m.what != Moment::Transmission || !m.on || queued) return;
+    queued = true;
+    configLookedEnabled = form.ConfigButton().isEnabled();
+    QMetaObject::invokeMethod(&form.ConfigButton(), &QPushButton::click, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&form.TransferButton(), &QPushButton::click, Qt::QueuedConnection);
   };
   Press(form.TransferButton());
-  EXPECT_EQ(presses, 4);
+  EXPECT_TRUE(configLookedEnabled);
+  EXPECT_EQ(clicksWhileSending, 2);
   EXPECT_EQ(dialogs.count, 0);
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
-  EXPECT_EQ(device.WaitForBytes(kWire.size() + 1, 500ms), kWire);  // one transfer's bytes, no more
-  // Afterwards Config is attached again: it opens the settings dialog.
-  watcher.Unbind();
-  Press(form.ConfigButton());
-  EXPECT_EQ(dialogs.count, 1);
 }
 
-TEST_F(TransferTest, CloseDuringTransferEndsProgramOnlyAfterLastByteAndClose) {
-  bool visibleAtDone = false, requestedAtDone = false, openAtEnd = true;
+// The close box queued in Qt's event loop is taken at the first lamp change: the window refuses
+// to close while the transfer runs and hides once it has returned.
+TEST_F(TransferTest, ACloseQueuedDuringTheTransferHidesTheWindowOnlyAfterDone) {
+  bool visibleAtDone = false, requestedAtDone = false;
   int closings = 0;
-  std::string receivedAtEnd;
   boxes.onShow = [&](const ShownBox&) {
     visibleAtDone = form.isVisible();
     requestedAtDone = form.Behaviour().CloseRequested();
   };
-  HideWatcher hidden(form, [&] {
-    ++closings;
-    openAtEnd = form.ComPort().Connected();
-    receivedAtEnd = device.WaitForBytes(kWire.size(), 5000ms);
-  });
-  // Taken at the first lamp change, when the port has just opened.
+  HideWatcher hidden(form, [&] { ++closings; });
   QMetaObject::invokeMethod(&form, &QWidget::close, Qt::QueuedConnection);
   Press(form.TransferButton());
 
@@ -164,8 +143,6 @@ TEST_F(TransferTest, CloseDuringTransferEndsProgramOnlyAfterLastByteAndClose) {
   EXPECT_TRUE(visibleAtDone);
   EXPECT_TRUE(requestedAtDone);
   EXPECT_EQ(closings, 1);
-  EXPECT_FALSE(openAtEnd);
-  EXPECT_EQ(receivedAtEnd, kWire);
   EXPECT_FALSE(form.isVisible());
 }
 
@@ -180,32 +157,6 @@ TEST_F(TransferTest, HandedOverOutputEmptySwitchesTransmitLampOff) {
   while (form.TransmitLamp().Lit() && waited.elapsed() < 5000) QTest::qWait(10);
   EXPECT_FALSE(form.TransmitLamp().Lit());
   form.ComPort().Close();
-}
-
-// A long installer: the status line counts up in navy while the lines go out, read at every
-// write, and shows the detection's text again once the transfer has ended.
-TEST_F(TransferTest, TheStatusLineCountsUpDuringALongTransferAndComesBack) {
-  std::string installer;
-  for (int n = 1; n <= 300; ++n) installer += std::to_string(n * 10) + " PRINT " + std::to_string(n) + "\r\n";
-  dir.WriteFile("VESKA.BAS", installer);
-  form.ComPort().SetBaudRate(brCustom);  // no pause between the lines
-  std::vector<QString> shown;
-  QObject::connect(&form.TransmitLamp(), &LampWidget::Changed, [&](bool lit) {
-    if (!lit) return;
-    shown.push_back(form.StatusLine().text());
-    EXPECT_EQ(form.StatusLine().palette().color(QPalette::WindowText), QColor(0, 0, 128));
-  });
-  QString atDone;
-  boxes.onShow = [&](const ShownBox&) { atDone = form.StatusLine().text(); };
-  Press(form.TransferButton());
-  ASSERT_EQ(shown.size(), 301u);  // 300 lines and 0x1A
-  for (std::size_t n : {1u, 2u, 150u, 299u, 300u})
-    EXPECT_EQ(shown[n - 1], QStringLiteral("Sending line %1 of 300").arg(n)) << n;
-  EXPECT_EQ(shown[300], QStringLiteral("Sending line 300 of 300"));
-  EXPECT_EQ(atDone, QStringLiteral("VESKA.BAS found."));
-  EXPECT_EQ(form.StatusLine().text(), QStringLiteral("VESKA.BAS found."));
-  ASSERT_EQ(boxes.shown.size(), 1u);
-  EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Done."));
 }
 
 TEST(Teardown, WindowClosedWithPortOpenClosesPortWithoutTellingTheLamps) {

@@ -63,7 +63,6 @@ class InstallerFolder {
 
 class Host : public TransferHost {
  public:
-  void SetConfigInert(bool) override {}
   void ShowProgress(std::size_t, std::size_t) override {}
   void ShowDone() override { done = true; }
   bool done = false;

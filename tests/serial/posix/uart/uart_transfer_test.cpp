@@ -16,7 +16,6 @@ namespace {
 
 class QuietHost : public TransferHost {
  public:
-  void SetConfigInert(bool) override {}
   void ShowProgress(std::size_t, std::size_t) override {}
   void ShowDone() override { ++done; }
   int done = 0;
