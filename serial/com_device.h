@@ -33,7 +33,7 @@ struct ModemLines {
 
 enum class WaitOutcome {
   Events,    // line events were reported
-  Stopped,   // CancelWait was called
+  Stopped,   // CancelWait was called; reported holds what was registered before it
   Gone,      // the device hung up or was removed; the watcher ends and the port closes
   Failed,    // the wait itself failed; the watcher ends
 };
@@ -48,8 +48,10 @@ class ComDevice {
   virtual DeviceStatus SetTimeouts(const CommTimeouts& timeouts) = 0;
 
   // Event watching: the watcher thread sets the mask and then waits; any thread may cancel.
-  // A cancel is sticky: every later wait returns Stopped at once, except that an empty output
-  // queue reported before the cancel is still returned, once, as an event.
+  // A cancel ends the pending wait, or the next one if none is pending, and every later one,
+  // with Stopped and without waiting for anything new; `reported` then holds the events in the
+  // mask that the device registered before and has not returned yet (often none). What of them
+  // still counts is the watcher's decision, not the device's.
   virtual DeviceStatus SetEventMask(TComEvents events) = 0;
   virtual WaitOutcome WaitEvents(TComEvents& reported) = 0;
   virtual void CancelWait() = 0;

@@ -19,7 +19,7 @@ void TComPort::CloseSilently() {
   }
 }
 
-void TComPort::SetUiWaker(std::function<void()> wake) { handover_.SetWaker(std::move(wake)); }
+void TComPort::SetUiWaker(std::function<void()> wake) { watcher_.SetWaker(std::move(wake)); }
 
 template <class T>
 void TComPort::Change(T& field, const T& value, void (TComPort::*step)()) {
@@ -75,57 +75,26 @@ void TComPort::Raise(int code, const DeviceStatus& status) {
   throw EComPort(code, status.systemCode);
 }
 
-// ---- the event watcher ----
+// ---- the event watcher (its states and the stop: event_watcher.h) ----
 
-void TComPort::StartWatcher() {
-  if (settings_.events.Empty()) return;
-  handover_.Reset();
-  ComDevice& device = *device_;
-  if (DeviceStatus s = device.SetEventMask(settings_.events); !s) return;
-  watcher_ = std::thread([this, &device] { WatchEvents(device); });
-}
-
-void TComPort::WatchEvents(ComDevice& device) {
-  WaitOutcome outcome = WaitOutcome::Events;
-  for (;;) {
-    TComEvents reported;
-    outcome = device.WaitEvents(reported);
-    if (outcome != WaitOutcome::Events) break;
-    if (reported.Empty()) continue;
-    if (!handover_.HandOver(reported)) break;
-  }
-  // Only a stop discards the queues: a watcher that ends on its own (device gone, failed status
-  // query) must not abort a write the user-interface thread may have pending right now.
-  if (outcome == WaitOutcome::Stopped) {
-    device.SetEventMask(TComEvents{});
-    device.Purge();
-  }
-  // The user-interface thread closes the port; nothing of it is touched here.
-  if (outcome == WaitOutcome::Gone) handover_.ReportDeviceGone();
-  handover_.MarkEnded();
-}
+void TComPort::StartWatcher() { watcher_.Start(*device_, settings_.events); }
 
 void TComPort::StopWatcher() {
-  if (!watcher_.joinable()) return;
-  device_->CancelWait();
-  // Sets the watcher hands over before it sees the stop are handled here; the watcher would
-  // otherwise wait for us while we wait for it.
-  while (handover_.WaitForSetOrEnd()) ProcessHandedOverEvents();
-  if (watcher_.joinable()) watcher_.join();
+  watcher_.Stop([this] { ProcessHandedOverEvents(); });
 }
 
 void TComPort::ProcessHandedOverEvents() {
-  if (handover_.TakeDeviceGone()) {
+  if (watcher_.TakeDeviceGone()) {
     CloseLostDevice();
     return;
   }
-  std::optional<TComEvents> events = handover_.Take();
+  std::optional<TComEvents> events = watcher_.Take();
   if (!events) return;
   DeviceStatus cleared;
   if (events->Contains(evError) && device_) cleared = device_->ClearErrors();
   // The watcher goes on before the indicators react: a reaction may process events in a nested
   // way and even close the port, which waits for the watcher.
-  handover_.Handled(!cleared);
+  watcher_.Handled(!cleared);
   HandleEvents(*events);
   if (cleared.gone) CloseLostDevice();
 }

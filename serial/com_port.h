@@ -10,14 +10,13 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "serial/com_device.h"
 #include "serial/com_error.h"
 #include "serial/com_indicator.h"
 #include "serial/com_settings.h"
-#include "serial/event_handover.h"
+#include "serial/event_watcher.h"
 
 class TComPort;
 
@@ -193,7 +192,6 @@ class TComPort {
 
   void StartWatcher();
   void StopWatcher();
-  void WatchEvents(ComDevice& device);
   void HandleEvents(TComEvents events);
 
   void NotifyConnection(bool on);
@@ -213,6 +211,5 @@ class TComPort {
   std::set<std::string> cutLinePorts_;
   int updateCount_ = 0;
   std::vector<ComIndicator*> indicators_;
-  EventHandover handover_;
-  std::thread watcher_;
+  EventWatcher watcher_;
 };

@@ -76,9 +76,6 @@ class PosixComDevice final : public ComDevice {
   int WriteSome();  // 0 or errno; EAGAIN is not an error
   int OutputQueued() const;
   bool Aborted() const { return purges_.load() != purgesAtStart_; }
-  // Before a wait's end on a stop: an empty output queue reported before the stop, as events
-  // to return once; nothing (Stopped) after that.
-  WaitOutcome LastEventsBeforeStop(TComEvents& reported);
   // Milliseconds until the write's deadline: -1 without one, 0 once it has passed.
   int RemainingMs() const;
   // Gives up what has not left the driver yet; returns how many bytes were dropped there.
@@ -248,17 +245,6 @@ DeviceStatus PosixComDevice::SetEventMask(TComEvents events) {
 
 void PosixComDevice::CancelWait() { cancel_.Raise(); }
 
-// The stop may come right after a write whose bytes have all left, before this thread has seen
-// that: the empty output queue still counts, or the transmission lamp would stay lit.
-WaitOutcome PosixComDevice::LastEventsBeforeStop(TComEvents& reported) {
-  TComEvents found;
-  if (txEmpty_.Clear()) found += evTxEmpty;
-  found = found & TComEvents::FromBits(eventMask_.load());
-  if (found.Empty()) return WaitOutcome::Stopped;
-  reported = found;
-  return WaitOutcome::Events;
-}
-
 TComEvents PosixComDevice::InputEvents() const {
   TComEvents events{evRxChar};
   int queued = 0;
@@ -289,13 +275,18 @@ WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
         if (ready[i].events & EPOLLIN) input = true;
       }
     }
-    if (stop) return LastEventsBeforeStop(reported);
-    // A device that hung up stays readable for ever: waiting on would spin.
-    if (hungUp) return WaitOutcome::Gone;
     TComEvents found;
-    if (txEmpty && txEmpty_.Clear()) found += evTxEmpty;
+    // On a stop the signal is looked at even when this wake-up did not list it: it may have been
+    // raised by a write that ended right before the stop.
+    if ((txEmpty || stop) && txEmpty_.Clear()) found += evTxEmpty;
     if (input) found = found | InputEvents();
     found = found & TComEvents::FromBits(eventMask_.load());
+    if (stop) {
+      reported = found;
+      return WaitOutcome::Stopped;
+    }
+    // A device that hung up stays readable for ever: waiting on would spin.
+    if (hungUp) return WaitOutcome::Gone;
     if (!found.Empty()) {
       reported = found;
       return WaitOutcome::Events;
@@ -318,16 +309,20 @@ WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
       if (errno == EINTR) continue;
       return WaitOutcome::Failed;
     }
-    if (fds[0].revents) return LastEventsBeforeStop(reported);
-    if (fds[2].revents & (POLLHUP | POLLERR)) return WaitOutcome::Gone;
-    if (fds[2].revents & POLLNVAL) return WaitOutcome::Failed;
+    const bool stop = fds[0].revents != 0;
     TComEvents found;
-    if (fds[1].revents && txEmpty_.Clear()) found += evTxEmpty;
+    if ((fds[1].revents || stop) && txEmpty_.Clear()) found += evTxEmpty;
     if (fds[2].revents & POLLIN) {
       inputSeen_ = true;
       found = found | InputEvents();
     }
     found = found & TComEvents::FromBits(eventMask_.load());
+    if (stop) {
+      reported = found;
+      return WaitOutcome::Stopped;
+    }
+    if (fds[2].revents & (POLLHUP | POLLERR)) return WaitOutcome::Gone;
+    if (fds[2].revents & POLLNVAL) return WaitOutcome::Failed;
     if (!found.Empty()) {
       reported = found;
       return WaitOutcome::Events;

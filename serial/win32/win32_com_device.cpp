@@ -190,9 +190,9 @@ class Win32ComDevice final : public ComDevice {
     return StatusOf(driver_.SetCommMask(port_.get(), WindowsEventMask(events)));
   }
 
-  // Once stopped, the wait looks once more, without waiting, for an empty output queue that the
-  // system reported before the stop (after the last write, above all), so that Close handles it
-  // before the device goes; every later wait returns Stopped.
+  // Once stopped, the wait looks once more, without waiting, for what the system reported
+  // before the stop (an empty output queue after the last write, above all) and returns it with
+  // Stopped.
   //
   // A wait that ends with an error nobody here asked for (a driver ending it with
   // ERROR_OPERATION_ABORTED, an unplugged adapter cancelling what is pending) asks the device
@@ -202,15 +202,13 @@ class Win32ComDevice final : public ComDevice {
     reported = TComEvents{};
     for (int failures = 0;;) {
       const bool stopped = Stopped();
-      if (stopped && lookedBeforeStop_) return WaitOutcome::Stopped;
       DWORD failure = ERROR_SUCCESS;
       const WaitEnd end = WaitOnce(stopped, failure);
       if (stopped || Stopped()) {
         // A last look that failed so is tried again: the empty output queue may still be there.
         if (end == WaitEnd::Failed && !GoneError(failure) && ++failures <= kWaitRetries && StillThere()) continue;
-        lookedBeforeStop_ = true;
-        if (end == WaitEnd::Reported) reported = EventsFromWindowsMask(waitMask_) & TComEvents{evTxEmpty};
-        return reported.Empty() ? WaitOutcome::Stopped : WaitOutcome::Events;
+        if (end == WaitEnd::Reported) reported = EventsFromWindowsMask(waitMask_);
+        return WaitOutcome::Stopped;
       }
       if (end == WaitEnd::Reported) {
         reported = EventsFromWindowsMask(waitMask_);
@@ -408,7 +406,6 @@ class Win32ComDevice final : public ComDevice {
   // Watcher thread only.
   OVERLAPPED waitOverlapped_{};
   DWORD waitMask_ = 0;
-  bool lookedBeforeStop_ = false;
 
   // Writing thread only.
   CommTimeouts writeTimeouts_{};

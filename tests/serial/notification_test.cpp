@@ -37,9 +37,9 @@ class NotificationTest : public ::testing::Test {
 };
 
 TEST_F(NotificationTest, OrderAcrossOpenWriteTxEmptyAndClose) {
-  LoggingIndicator a("a", log, &port), b("b", log, &port);
-  port.BindIndicator(a);
-  port.BindIndicator(b);
+  LoggedLamps a("a", log, &port), b("b", log, &port);
+  a.Bind(&port);
+  b.Bind(&port);
   port.Open();
   EXPECT_EQ(port.WriteStr(u"AB\r\n"), 4);
   EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 6; }, 2s));
@@ -50,8 +50,8 @@ TEST_F(NotificationTest, OrderAcrossOpenWriteTxEmptyAndClose) {
 
 TEST_F(NotificationTest, OnceOnPerWriteAlsoWithoutOffInBetween) {
   // These indicators do not process events, so nothing is handled between the writes.
-  LoggingIndicator a("a", log);
-  port.BindIndicator(a);
+  LoggedLamps a("a", log);
+  a.Bind(&port);
   port.Open();
   port.WriteStr(u"1");
   port.WriteStr(u"2");
@@ -65,8 +65,8 @@ TEST_F(NotificationTest, OnceOnPerWriteAlsoWithoutOffInBetween) {
 TEST_F(NotificationTest, NestedProcessingInsideWriteHandlesTheEarlierLinesTxEmpty) {
   // As during a transfer: the lamp's reaction to the second write's "on" handles the empty
   // output queue that the first write left.
-  LoggingIndicator lamp("lamp", log, &port);
-  port.BindIndicator(lamp);
+  LoggedLamps lamp("lamp", log, &port);
+  lamp.Bind(&port);
   port.Open();
   port.WriteStr(u"first\r\n");
   // Until the watcher has handed the empty queue over (a fixed sleep may be too short on a busy
@@ -78,8 +78,8 @@ TEST_F(NotificationTest, NestedProcessingInsideWriteHandlesTheEarlierLinesTxEmpt
 }
 
 TEST_F(NotificationTest, CloseHandlesWhatTheWatcherHandedOverBeforeTheStop) {
-  LoggingIndicator a("a", log);
-  port.BindIndicator(a);
+  LoggedLamps a("a", log);
+  a.Bind(&port);
   port.Open();
   port.WriteStr(u"x");
   // Wait until the watcher has handed the empty output queue over and blocks for it, then
@@ -94,8 +94,8 @@ TEST_F(NotificationTest, CloseHandlesWhatTheWatcherHandedOverBeforeTheStop) {
 // output queue was reported before the stop, so Close handles it and the transmission lamp goes
 // out. Repeated, as it used to be lost nearly every time.
 TEST_F(NotificationTest, WriteImmediatelyFollowedByCloseStillTurnsTransmissionOff) {
-  LoggingIndicator a("a", log);  // handles nothing itself: only Close does
-  port.BindIndicator(a);
+  LoggedLamps a("a", log);  // handles nothing itself: only Close does
+  a.Bind(&port);
   for (int run = 0; run < 30; ++run) {
     log.clear();
     port.Open();
@@ -105,13 +105,31 @@ TEST_F(NotificationTest, WriteImmediatelyFollowedByCloseStillTurnsTransmissionOf
   }
 }
 
+// A stopped device returns what it registered before the stop; of that only the empty output
+// queue is still handled (a line error there would otherwise clear the error flags of a port
+// that is closing).
+TEST_F(NotificationTest, AtTheStopOnlyTheEmptyOutputQueueIsHandled) {
+  FaultyDeviceLayer layer;
+  TComPort faulty{layer};
+  UiLoop faultyUi{faulty};
+  LoggedLamps a("a", log);  // handles nothing itself: only Close does
+  a.Bind(&faulty);
+  faulty.SetPort(pty.SlavePath());
+  layer.InjectAtStop(TComEvents{evError, evRxChar, evBreak});
+  faulty.Open();
+  ASSERT_EQ(faulty.WriteStr(u"\x1A"), 1);
+  faulty.Close();
+  EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a tx off", "a conn off"}));
+  EXPECT_EQ(layer.Count(DeviceOp::ClearErrors), 0);
+}
+
 TEST_F(NotificationTest, CloseEnteredFromAReactionDuringCloseClosesOnce) {
-  LoggingIndicator a("a", log);
+  LoggedLamps a("a", log);
   // Like a lamp whose nested event processing runs a command that closes the port.
   a.onTransmission = [&](bool on) {
     if (!on) port.Close();
   };
-  port.BindIndicator(a);
+  a.Bind(&port);
   port.Open();
   port.WriteStr(u"x");
   ASSERT_TRUE(WaitForWakes(1));
@@ -122,8 +140,8 @@ TEST_F(NotificationTest, CloseEnteredFromAReactionDuringCloseClosesOnce) {
 }
 
 TEST_F(NotificationTest, CloseSendsNoTransmissionOffOfItsOwn) {
-  LoggingIndicator a("a", log);
-  port.BindIndicator(a);
+  LoggedLamps a("a", log);
+  a.Bind(&port);
   port.SetEvents(TComEvents{evRxChar});  // the empty output queue is not watched
   port.Open();
   port.WriteStr(u"x");
@@ -133,8 +151,8 @@ TEST_F(NotificationTest, CloseSendsNoTransmissionOffOfItsOwn) {
 }
 
 TEST_F(NotificationTest, ReceivedBytesAreHandedOverButChangeNothing) {
-  LoggingIndicator a("a", log);
-  port.BindIndicator(a);
+  LoggedLamps a("a", log);
+  a.Bind(&port);
   port.Open();
   pty.SendFromDevice("from the device");
   EXPECT_TRUE(ui.PumpUntil([&] { return ui.Wakes() > 0; }, 2s));
@@ -144,8 +162,8 @@ TEST_F(NotificationTest, ReceivedBytesAreHandedOverButChangeNothing) {
 }
 
 TEST_F(NotificationTest, EventsTakeEffectAtTheNextOpen) {
-  LoggingIndicator a("a", log);
-  port.BindIndicator(a);
+  LoggedLamps a("a", log);
+  a.Bind(&port);
   port.Open();
   port.SetEvents(TComEvents{evRxChar});  // stored only
   port.WriteStr(u"x");
@@ -161,19 +179,19 @@ TEST_F(NotificationTest, EventsTakeEffectAtTheNextOpen) {
 }
 
 TEST_F(NotificationTest, UnboundIndicatorHearsNothingMore) {
-  LoggingIndicator a("a", log), b("b", log);
-  port.BindIndicator(a);
-  port.BindIndicator(b);
+  LoggedLamps a("a", log), b("b", log);
+  a.Bind(&port);
+  b.Bind(&port);
   port.Open();
-  port.UnbindIndicator(a);
+  a.Bind(nullptr);
   port.Close();
   EXPECT_EQ(log, (Log{"a conn on", "b conn on", "b conn off"}));
 }
 
 TEST_F(NotificationTest, BindingDoesNotTellTheCurrentState) {
   port.Open();
-  LoggingIndicator late("late", log);
-  port.BindIndicator(late);
+  LoggedLamps late("late", log);
+  late.Bind(&port);
   EXPECT_TRUE(log.empty());
   port.Close();
   EXPECT_EQ(log, (Log{"late conn off"}));
@@ -181,11 +199,11 @@ TEST_F(NotificationTest, BindingDoesNotTellTheCurrentState) {
 
 // A Close entered from inside the write's "on" notification aborts that write: error 2.
 TEST_F(NotificationTest, CloseFromInsideTheWritesNotificationAbortsIt) {
-  LoggingIndicator a("a", log);
+  LoggedLamps a("a", log);
   a.onTransmission = [this](bool on) {
     if (on) port.Close();
   };
-  port.BindIndicator(a);
+  a.Bind(&port);
   port.Open();
   try {
     port.WriteStr(u"cut");
@@ -201,8 +219,8 @@ TEST_F(NotificationTest, CloseFromInsideTheWritesNotificationAbortsIt) {
 TEST_F(NotificationTest, WatcherDoesNotRunAheadOfTheUserInterfaceThread) {
   // Several writes' empty-queue reports while the UI thread is away: the watcher blocks after
   // handing over one set and hands over nothing more until that one is handled.
-  LoggingIndicator a("a", log);
-  port.BindIndicator(a);
+  LoggedLamps a("a", log);
+  a.Bind(&port);
   port.Open();
   for (int i = 0; i < 5; ++i) {
     port.WriteStr(u"z");
@@ -219,14 +237,14 @@ TEST_F(NotificationTest, WatcherDoesNotRunAheadOfTheUserInterfaceThread) {
 class LineErrorTest : public NotificationTest {
  protected:
   PtyPair second;
-  CountingDeviceLayer layer;
+  FaultyDeviceLayer layer;
   TComPort errPort{layer};
   UiLoop errUi{errPort};
-  LoggingIndicator lamp{"lamp", log};
+  LoggedLamps lamp{"lamp", log};
   void SetUp() override {
     NotificationTest::SetUp();
     errPort.SetPort(second.SlavePath());
-    errPort.BindIndicator(lamp);
+    lamp.Bind(&errPort);
     errPort.Open();
   }
   // Received bytes with a line error, handed over and handled.

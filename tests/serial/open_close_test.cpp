@@ -43,14 +43,14 @@ class OpenCloseTest : public ::testing::Test {
   void SetUp() override {
     pty.StartRecording();
     port.SetPort(pty.SlavePath());
-    port.BindIndicator(lamp);
+    lamp.Bind(&port);
   }
   PtyPair pty;
-  CountingDeviceLayer layer;
+  FaultyDeviceLayer layer;
   TComPort port{layer};
   UiLoop ui{port};
   Log log;
-  LoggingIndicator lamp{"lamp", log, &port};
+  LoggedLamps lamp{"lamp", log, &port};
 };
 
 TEST_F(OpenCloseTest, OpenAndCloseNotifyAndToggleConnected) {
@@ -250,11 +250,22 @@ TEST_F(OpenCloseTest, PurgeFailureKeepsThePortOpenWithItsWatcher) {
   EXPECT_EQ(log.back(), "lamp conn off");
 }
 
+// Still bound when its port goes, unlike a lamp, which unbinds itself as it goes.
+class StillBound : public ComIndicator {
+ public:
+  explicit StillBound(Log& log) : log_(log) {}
+  void ConnectionChanged(bool on) override { log_.push_back(on ? "own conn on" : "own conn off"); }
+  void TransmissionChanged(bool on) override { log_.push_back(on ? "own tx on" : "own tx off"); }
+
+ private:
+  Log& log_;
+};
+
 TEST_F(OpenCloseTest, DestructionClosesAnOpenPortWithoutNotifying) {
   Log ownLog;
   {
+    StillBound own(ownLog);
     TComPort local;
-    LoggingIndicator own("own", ownLog);
     local.BindIndicator(own);
     local.SetPort(pty.SlavePath());
     local.Open();
@@ -329,8 +340,8 @@ TEST(DeviceGoneAtOpen, ModemStatusOfAGoneDeviceRaisesError11AndClosesThePort) {
   HangUpBeforeModemStatusLayer layer(pty);
   TComPort port(layer);
   Log log;
-  LoggingIndicator lamp("lamp", log, &port);
-  port.BindIndicator(lamp);
+  LoggedLamps lamp("lamp", log, &port);
+  lamp.Bind(&port);
   port.SetPort(pty.SlavePath());
   try {
     port.Open();

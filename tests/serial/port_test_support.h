@@ -1,6 +1,6 @@
 // Helpers for tests of the port object against a pseudo-terminal: a stand-in for the
-// user-interface thread's event loop, indicators that log what they are told, and a thin
-// wrapper around the real device layer that counts calls and injects faults.
+// user-interface thread's event loop, the window's real lamps on a view that logs them, and a
+// thin wrapper around the real device layer that injects faults and counts calls.
 #pragma once
 
 #include <atomic>
@@ -15,6 +15,7 @@
 
 #include "serial/com_device.h"
 #include "serial/com_port.h"
+#include "window/com_led.h"
 
 // The test thread plays the user-interface thread: the watcher wakes it through the port's UI
 // waker, and Pump handles what was handed over, as the application's event loop does.
@@ -36,21 +37,31 @@ class UiLoop {
   std::atomic<int> wakes_{0};
 };
 
-// Logs each notification as "<name> conn on", "<name> tx off", ...; like the real lamps it
-// handles the port's handed-over events whenever it is notified.
-class LoggingIndicator : public ComIndicator {
+// A window's two real lamps (connection, then transmission) on a view that logs each change as
+// "<name> conn on", "<name> tx off", ... At each change the lamp processes pending events as it
+// does in the window: with `handles` given, the sets the watcher handed over to that port (as
+// the event loop would), then the user's reaction (onConnection, onTransmission), if set.
+class LoggedLamps : private ComLedView {
  public:
-  LoggingIndicator(std::string name, std::vector<std::string>& log, TComPort* port = nullptr)
-      : name_(std::move(name)), log_(log), port_(port) {}
-  void ConnectionChanged(bool on) override;
-  void TransmissionChanged(bool on) override;
-  std::function<void(bool)> onConnection;    // runs after logging, if set
-  std::function<void(bool)> onTransmission;  // runs after logging, if set
+  LoggedLamps(std::string name, std::vector<std::string>& log, TComPort* handles = nullptr)
+      : name_(std::move(name)), log_(log), handles_(handles) {}
+  // Binds both lamps to the port (nullptr: to none).
+  void Bind(TComPort* port);
+  std::function<void(bool)> onConnection;    // runs at a connection change, if set
+  std::function<void(bool)> onTransmission;  // runs at a transmission change, if set
 
  private:
+  void RepaintLamp(const TComLed& lamp) override;
+  void ProcessPendingEvents() override;
+
   std::string name_;
   std::vector<std::string>& log_;
-  TComPort* port_;
+  TComPort* handles_;
+  // The change being processed: set by the repaint, which the lamp asks for just before.
+  TLedSignal changed_ = lsConn;
+  bool lit_ = false;
+  TComLed connection_{*this, lsConn};
+  TComLed transmission_{*this, lsTx};
 };
 
 // Which device operation a fault is injected into.
@@ -59,10 +70,11 @@ enum class DeviceOp {
   Purge, GetModemStatus, ClearErrors
 };
 
-// Wraps the platform's device layer: every call reaches the real device, is counted, and fails
-// instead with the given system code while a fault is set for its operation; a fault set as gone
-// also says that the device is gone, as a layer does for a removed device.
-class CountingDeviceLayer : public ComDeviceLayer {
+// Injects what a pseudo-terminal cannot produce around the platform's device layer: every call
+// is counted and reaches the real device, unless a fault is set for its operation: then it fails
+// with the given system code (a fault set as gone also says that the device is gone, as a layer
+// does for a removed device).
+class FaultyDeviceLayer : public ComDeviceLayer {
  public:
   std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override;
 
@@ -74,6 +86,9 @@ class CountingDeviceLayer : public ComDeviceLayer {
   // device reports.
   void InjectEvents(TComEvents events);
   TComEvents TakeInjectedEvents();
+  // Events added to what the real device returns with a stop, as registered before it.
+  void InjectAtStop(TComEvents events);
+  TComEvents InjectedAtStop() const;
   // The last line state and time-outs handed to a device.
   LineState LastLineState() const;
   CommTimeouts LastTimeouts() const;
@@ -89,6 +104,7 @@ class CountingDeviceLayer : public ComDeviceLayer {
   std::map<DeviceOp, int> counts_;
   std::map<DeviceOp, DeviceStatus> faults_;
   TComEvents injected_;
+  TComEvents injectedAtStop_;
   LineState lastLineState_{};
   CommTimeouts lastTimeouts_{};
 };

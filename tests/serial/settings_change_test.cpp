@@ -38,7 +38,7 @@ class SettingsChangeTest : public ::testing::Test {
   void SetUp() override {
     pty.StartRecording();
     port.SetPort(pty.SlavePath());
-    port.BindIndicator(lamp);
+    lamp.Bind(&port);
   }
   Steps Counted() const {
     return {layer.Count(DeviceOp::SetQueueSizes), layer.Count(DeviceOp::SetLineState),
@@ -47,11 +47,11 @@ class SettingsChangeTest : public ::testing::Test {
   std::uint32_t LineSpeed() { return ProbeSpeed(pty.SlaveFd()).output; }
 
   PtyPair pty;
-  CountingDeviceLayer layer;
+  FaultyDeviceLayer layer;
   TComPort port{layer};
   UiLoop ui{port};
   Log log;
-  LoggingIndicator lamp{"lamp", log, &port};
+  LoggedLamps lamp{"lamp", log, &port};
 };
 
 struct StepCase {

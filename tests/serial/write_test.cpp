@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(WriteTest, EmptyTextReturnsZeroOpenOrClosed) {
   std::vector<std::string> log;
-  LoggingIndicator lamp("lamp", log);
-  port.BindIndicator(lamp);
+  LoggedLamps lamp("lamp", log);
+  lamp.Bind(&port);
   EXPECT_EQ(port.WriteStr(u""), 0);
   port.Open();
   log.clear();
@@ -73,8 +73,8 @@ TEST_F(WriteTest, EmptyTextReturnsZeroOpenOrClosed) {
 
 TEST_F(WriteTest, ClosedPortRaisesPortNotOpen) {
   std::vector<std::string> log;
-  LoggingIndicator lamp("lamp", log);
-  port.BindIndicator(lamp);
+  LoggedLamps lamp("lamp", log);
+  lamp.Bind(&port);
   try {
     port.WriteStr(u"A");
     FAIL() << "no error raised";
@@ -169,8 +169,8 @@ TEST_F(WriteTest, NoTimeoutsMeansNoLimit) {
 TEST_F(WriteTest, DeviceHangingUpMidWriteRaisesError2) {
   port.Open();
   std::vector<std::string> log;
-  LoggingIndicator lamp("lamp", log);
-  port.BindIndicator(lamp);
+  LoggedLamps lamp("lamp", log);
+  lamp.Bind(&port);
   pty.SendFromDevice("\x13");
   std::this_thread::sleep_for(100ms);
   std::thread device([this] {
@@ -200,8 +200,8 @@ TEST_F(WriteTest, DeviceHangingUpMidWriteRaisesError2) {
 TEST_F(WriteTest, WriteOnHungUpDeviceFailsToStart) {
   port.Open();
   std::vector<std::string> log;
-  LoggingIndicator lamp("lamp", log);
-  port.BindIndicator(lamp);
+  LoggedLamps lamp("lamp", log);
+  lamp.Bind(&port);
   pty.HangUp();
   try {
     port.WriteStr(u"A");

@@ -294,16 +294,20 @@ TEST_F(DeviceEvents, CallsOnAHungUpDeviceReportItGone) {
   EXPECT_TRUE(status.gone);
 }
 
-// The stop comes right after a write has left, before the watcher has looked: the empty output
-// queue is still reported, once, and then the wait is stopped.
-TEST_F(DeviceEvents, EmptyOutputQueueReportedBeforeTheStopIsReturnedOnce) {
+// The stop comes right after a write has left, before the watcher has looked: the wait is
+// stopped and returns the empty output queue with the stop; the waits after it have nothing
+// left to return.
+TEST_F(DeviceEvents, TheStopReturnsTheEmptyOutputQueueRegisteredBeforeIt) {
   Write("last");
   device->CancelWait();
   TComEvents reported;
-  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Events);
+  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
   EXPECT_EQ(reported, TComEvents{evTxEmpty});
-  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
-  EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
+  for (int later = 0; later < 2; ++later) {
+    reported = TComEvents{evRing};
+    EXPECT_EQ(device->WaitEvents(reported), WaitOutcome::Stopped);
+    EXPECT_TRUE(reported.Empty()) << later;
+  }
 }
 
 }  // namespace

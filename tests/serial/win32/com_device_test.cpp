@@ -278,23 +278,24 @@ TEST_F(Win32DeviceTest, ACancelStaysInForce) {
     TComEvents reported{evRing};
     far_->Send("k");
     EXPECT_EQ(device_->WaitEvents(reported), WaitOutcome::Stopped);
-    EXPECT_TRUE(reported.Empty());
+    // Only what the system registered, within the mask, comes with the stop.
+    EXPECT_TRUE(reported.Empty() || reported == TComEvents{evRxChar}) << i;
   }
 }
 
 // The stop comes right after a write has left, before the watcher has looked: the empty output
-// queue the system reported is still returned, once, and then the wait is stopped.
-TEST_F(Win32DeviceTest, AnEmptyOutputQueueReportedBeforeTheStopIsReturnedOnce) {
+// queue the system reported comes with the stop (the watcher hands it over, once).
+TEST_F(Win32DeviceTest, TheStopReturnsTheEmptyOutputQueueReportedBeforeIt) {
   SKIP_UNDER_WINE("Wine forgets line events that came while no wait was pending; Windows keeps them");
   ASSERT_TRUE(device_->SetEventMask(TComEvents{evTxEmpty, evRxChar}));
   std::size_t written = 0;
   ASSERT_TRUE(Write("last", written));
-  far_->Send("k");  // reported too, but after a stop only the empty output queue counts
+  far_->Send("k");  // registered too: which of it counts is the watcher's decision
   std::this_thread::sleep_for(milliseconds(200));
   device_->CancelWait();
   TComEvents reported;
-  EXPECT_EQ(device_->WaitEvents(reported), WaitOutcome::Events);
-  EXPECT_EQ(reported, TComEvents{evTxEmpty});
+  EXPECT_EQ(device_->WaitEvents(reported), WaitOutcome::Stopped);
+  EXPECT_TRUE(reported.Contains(evTxEmpty));
   EXPECT_EQ(device_->WaitEvents(reported), WaitOutcome::Stopped);
 }
 

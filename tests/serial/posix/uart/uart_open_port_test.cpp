@@ -73,9 +73,9 @@ TEST_F(UartOpenPort, ARefusedChangeRaisesTheLineStateErrorAndTheLineKeepsWhatItH
 
 TEST_F(UartOpenPort, TheWatcherReportsTheOutputQueueEmptyAfterAWrite) {
   std::vector<std::string> log;
-  LoggingIndicator lamp("lamp", log, &port);
+  LoggedLamps lamp("lamp", log, &port);
   UiLoop ui(port);
-  port.BindIndicator(lamp);
+  lamp.Bind(&port);
   for (int write = 1; write <= 3; ++write) {
     log.clear();
     EXPECT_EQ(port.WriteStr(u"10 PRINT \"VESKA\"\r\n"), 18);
@@ -83,7 +83,7 @@ TEST_F(UartOpenPort, TheWatcherReportsTheOutputQueueEmptyAfterAWrite) {
     EXPECT_EQ(log, (std::vector<std::string>{"lamp tx on", "lamp tx off"})) << "write " << write;
   }
   port.Close();
-  port.UnbindIndicator(lamp);
+  lamp.Bind(nullptr);
 }
 
 }  // namespace
