@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,11 +14,6 @@ enum class TextEncoding { CodePage, Utf8, Utf16LE, Utf16BE };
 // CodePage when no mark matches. markLength receives the length of the mark (0 for none).
 TextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength);
 
-// Strict UTF-8: nullopt on any invalid sequence (bad lead or continuation byte, truncated or
-// overlong form, encoded surrogate, beyond U+10FFFF).
-std::optional<std::u16string> DecodeUtf8(std::string_view bytes);
-// The same judgement without building the text.
-bool IsValidUtf8(std::string_view bytes);
 // Pairs of bytes; a last odd byte is ignored. Unpaired surrogates are kept as they are.
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
 

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "text/utf8.h"
 #include "transfer/code_page.h"
 #include "transfer/installer_file.h"
 #include "transfer/installer_text.h"
@@ -85,7 +86,7 @@ InstallerWire BuildInstallerWire(std::string_view content, const std::string& pa
       // Judged whole, the part after a NUL included, before any line is taken.
       if (!IsValidUtf8(rest)) throw EInstallerText(EInstallerText::Kind::InvalidUtf8, path);
       wire.Reserve(WireSize(rest));
-      ForEachLine(rest, [&](std::string_view line) { wire.Add(*DecodeUtf8(line), path); });
+      ForEachLine(rest, [&](std::string_view line) { wire.Add(*DecodeUtf8(line, Utf8Invalid::Refuse), path); });
       return wire;
     case TextEncoding::CodePage:
       // The code page keeps CR, LF and NUL as they are and uses none of them inside another

@@ -1,7 +1,7 @@
 #include "window/application_title.h"
 
+#include "text/utf8.h"
 #include "window/text_case.h"
-#include "window/utf_text.h"
 
 std::u16string ApplicationTitle(std::u16string_view programFilePath) {
   const std::size_t lastSeparator = programFilePath.find_last_of(u"\\/");

@@ -115,7 +115,7 @@ void TComSetupFrm::CentreOnScreen() {
   // main window.
   const QMargins expected = FrameExtentsBeforeMapping(*this).value_or(
       parentWidget() ? FrameMargins(*parentWidget()->window()) : QMargins());
-  if (screen) centring_.Centre(*this, screen->availableGeometry(), expected);
+  if (screen) centring_.Centre(*this, *screen, expected);
 }
 
 void TComSetupFrm::moveEvent(QMoveEvent* event) {

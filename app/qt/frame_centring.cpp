@@ -1,5 +1,6 @@
 #include "app/qt/frame_centring.h"
 
+#include <QScreen>
 #include <QWidget>
 
 #include "window/layout.h"
@@ -27,8 +28,8 @@ FrameCentring::FrameCentring() {
   });
 }
 
-void FrameCentring::Centre(QWidget& window, const QRect& area, QMargins expected) {
-  area_ = area;
+void FrameCentring::Centre(QWidget& window, const QScreen& screen, QMargins expected) {
+  area_ = screen.geometry();
   window_ = &window;
   const QMargins frame = FrameMargins(window);
   const bool framed = !frame.isNull();

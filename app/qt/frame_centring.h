@@ -1,4 +1,5 @@
-// Centres a top-level window on the screen with its frame. A window manager adds the frame only
+// Centres a top-level window on the screen with its frame: the main window and the Setup dialog
+// alike, on the screen's whole rectangle (not the part panels leave free), as on Windows. A window manager adds the frame only
 // after the first showing, and may not move or resize the client area when it does (openbox
 // keeps it in place): the frame is looked for until it appears, and the window is centred once
 // more if it differs from the frame assumed at the first centring.
@@ -9,6 +10,7 @@
 #include <QRect>
 #include <QTimer>
 
+class QScreen;
 class QWidget;
 
 // The frame the window manager has put around the window, empty while it has none.
@@ -18,10 +20,10 @@ class FrameCentring {
  public:
   FrameCentring();
 
-  // Centres the window's outer rectangle in the area. expected: the frame the window is likely
+  // Centres the window's outer rectangle on the screen. expected: the frame the window is likely
   // to get while it has none yet (that of another window of ours already framed); when the
   // window manager then adds just that frame, the window does not move again.
-  void Centre(QWidget& window, const QRect& area, QMargins expected = {});
+  void Centre(QWidget& window, const QScreen& screen, QMargins expected = {});
   // From the window's move and resize events: centres again, once, if the frame has come and
   // differs from the one assumed.
   void FrameMayHaveChanged(QWidget& window);

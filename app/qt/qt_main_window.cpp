@@ -141,7 +141,7 @@ void QtMainWindow::showEvent(QShowEvent* event) {
 
 void QtMainWindow::CentreOnScreen() {
   const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
-  if (where) centring_.Centre(*this, where->geometry(), FrameExtentsBeforeMapping(*this).value_or(QMargins()));
+  if (where) centring_.Centre(*this, *where, FrameExtentsBeforeMapping(*this).value_or(QMargins()));
 }
 
 void QtMainWindow::moveEvent(QMoveEvent* event) {

@@ -45,9 +45,8 @@ void CentreOnScreen(HWND window) {
   RECT frame{};
   GetWindowRect(window, &frame);
   const RECT& screen = monitor.rcMonitor;
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  const int left = screen.left + (screen.right - screen.left - width) / 2;
-  const int top = screen.top + (screen.bottom - screen.top - height) / 2;
-  SetWindowPos(window, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const LayoutRect place =
+      CentredIn(LayoutRect{screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top},
+                LayoutSize{frame.right - frame.left, frame.bottom - frame.top});
+  SetWindowPos(window, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

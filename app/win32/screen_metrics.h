@@ -13,5 +13,6 @@ RECT ScaledRect(const LayoutRect& rect, int dpi);
 void PlaceControl(HWND control, const LayoutRect& rect, int dpi);
 // Sizes a top-level window so that its client area is `size` at the density, frame added.
 void SetClientSize(HWND window, LayoutSize size, int dpi);
-// Centres a top-level window, frame included, on the screen of its monitor.
+// Centres a top-level window, frame included, on the whole rectangle of its monitor (the work
+// area left beside the taskbar plays no part).
 void CentreOnScreen(HWND window);

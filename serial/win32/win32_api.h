@@ -13,8 +13,9 @@
 #include <string>
 #include <string_view>
 
-// Invalid UTF-8 sequences become U+FFFD.
+// By text/utf8.h's rules: every byte that starts no valid sequence becomes U+FFFD.
 std::wstring WideFromUtf8(std::string_view utf8);
 // False when the text holds an invalid UTF-8 sequence.
 bool WideFromUtf8Strict(std::string_view utf8, std::wstring& wide);
+// A surrogate without its partner becomes U+FFFD.
 std::string Utf8FromWide(std::wstring_view wide);

@@ -1,43 +1,27 @@
-#include "serial/win32/win32_api.h"
+// The Windows API's wide texts are UTF-16: the program's one decoder and encoder serve them, so
+// a text converts the same on every platform.
+#include <optional>
 
-#include <climits>
-#include <stdexcept>
+#include "serial/win32/win32_api.h"
+#include "text/utf8.h"
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wide texts of the Windows API are UTF-16");
 
 namespace {
 
-int CheckedSize(std::size_t size) {
-  if (size > static_cast<std::size_t>(INT_MAX)) throw std::length_error("text too long to convert");
-  return static_cast<int>(size);
-}
-
-bool ToWide(std::string_view utf8, DWORD flags, std::wstring& wide) {
-  wide.clear();
-  if (utf8.empty()) return true;
-  const int size = CheckedSize(utf8.size());
-  const int units = MultiByteToWideChar(CP_UTF8, flags, utf8.data(), size, nullptr, 0);
-  if (units <= 0) return false;
-  wide.resize(static_cast<std::size_t>(units));
-  return MultiByteToWideChar(CP_UTF8, flags, utf8.data(), size, wide.data(), units) == units;
-}
+std::wstring Wide(std::u16string_view text) { return std::wstring(text.begin(), text.end()); }
 
 }  // namespace
 
-std::wstring WideFromUtf8(std::string_view utf8) {
-  std::wstring wide;
-  ToWide(utf8, 0, wide);
-  return wide;
-}
+std::wstring WideFromUtf8(std::string_view utf8) { return Wide(Utf16FromUtf8(utf8)); }
 
 bool WideFromUtf8Strict(std::string_view utf8, std::wstring& wide) {
-  return ToWide(utf8, MB_ERR_INVALID_CHARS, wide);
+  const std::optional<std::u16string> text = DecodeUtf8(utf8, Utf8Invalid::Refuse);
+  if (!text) return false;
+  wide = Wide(*text);
+  return true;
 }
 
 std::string Utf8FromWide(std::wstring_view wide) {
-  if (wide.empty()) return {};
-  const int size = CheckedSize(wide.size());
-  const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (bytes <= 0) return {};
-  std::string utf8(static_cast<std::size_t>(bytes), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, utf8.data(), bytes, nullptr, nullptr);
-  return utf8;
+  return Utf8FromUtf16(std::u16string(wide.begin(), wide.end()));
 }

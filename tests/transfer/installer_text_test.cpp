@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "text/utf8.h"
 #include "transfer/code_page.h"
 #include "transfer/installer_text.h"
 #include "transfer/transfer_errors.h"
@@ -92,19 +93,6 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidUtf8Case{"MissingContinuation", "\xE3\x81" "A"},
                     InvalidUtf8Case{"TruncatedAtEnd", "\xE3\x81"}),
     [](const testing::TestParamInfo<InvalidUtf8Case>& info) { return std::string(info.param.name); });
-
-TEST(DecodeUtf8, AcceptsTheEdgesOfEachLength) {
-  EXPECT_EQ(DecodeUtf8("\x7F"), u"\x7F");
-  EXPECT_EQ(DecodeUtf8("\xC2\x80"), u"\u0080");
-  EXPECT_EQ(DecodeUtf8("\xDF\xBF"), u"\u07FF");
-  EXPECT_EQ(DecodeUtf8("\xE0\xA0\x80"), u"\u0800");
-  EXPECT_EQ(DecodeUtf8("\xED\x9F\xBF"), u"\uD7FF");
-  EXPECT_EQ(DecodeUtf8("\xEE\x80\x80"), u"\uE000");
-  EXPECT_EQ(DecodeUtf8("\xEF\xBF\xBF"), u"\uFFFF");
-  EXPECT_EQ(DecodeUtf8("\xF0\x90\x80\x80"), u"\U00010000");
-  EXPECT_EQ(DecodeUtf8("\xF4\x8F\xBF\xBF"), u"\U0010FFFF");
-  EXPECT_TRUE(IsValidUtf8("\x7F\xC2\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF"));
-}
 
 struct SplitCase {
   const char* name;

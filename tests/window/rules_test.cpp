@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "text/utf8.h"
 #include "window/application_title.h"
 #include "window/error_text.h"
 #include "window/installer_status.h"
@@ -14,7 +15,6 @@
 #include "window/setup_dialog_keys.h"
 #include "window/text_case.h"
 #include "window/transfer_progress.h"
-#include "window/utf_text.h"
 
 namespace {
 

@@ -110,7 +110,7 @@ TEST_F(SetupDialog, HasTheLayoutOfItsDesign) {
 TEST_F(SetupDialog, OpensModallyCentredOnTheScreenWithThePortListFocused) {
   Show([](TComSetupFrm& d) {
     EXPECT_EQ(d.windowModality(), Qt::ApplicationModal);
-    const QRect screen = d.screen()->availableGeometry();
+    const QRect screen = d.screen()->geometry();
     const QPoint offset = d.frameGeometry().center() - screen.center();
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
     EXPECT_EQ(d.focusWidget(), List(d, "PortList"));

@@ -2,6 +2,7 @@
 // openbox on it, the xcb platform, the real main window and Setup dialog. openbox frames a window
 // after it is mapped without moving its client area, so the frame is only known afterwards.
 #include <fcntl.h>
+#include <xcb/xcb.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,11 +13,14 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <chrono>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -128,6 +132,80 @@ void ExpectFrameCentred(const QWidget& window, const QRect& area) {
   EXPECT_LE(std::abs(frame.top() - top), 1) << frame.top() << " for " << top;
 }
 
+// A panel along the top of the screen, as a desktop's task bar: a dock window that reserves a
+// strip, which the window manager then leaves out of the screen's available area.
+class TopPanel {
+ public:
+  explicit TopPanel(int height) : connection_(xcb_connect(nullptr, nullptr)) {
+    if (xcb_connection_has_error(connection_)) return;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, screen->width_in_pixels,
+                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0,
+                      nullptr);
+    const xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
+    Set("_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {dock});
+    const auto h = static_cast<std::uint32_t>(height);
+    const std::uint32_t right = screen->width_in_pixels - 1u;
+    // left, right, top, bottom; then the start and end of each strip along its edge.
+    Set("_NET_WM_STRUT", XCB_ATOM_CARDINAL, {0, 0, h, 0});
+    Set("_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL, {0, 0, h, 0, 0, 0, 0, 0, 0, right, 0, 0});
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+  }
+  ~TopPanel() {
+    if (window_ != XCB_WINDOW_NONE) xcb_destroy_window(connection_, window_);
+    xcb_flush(connection_);
+    xcb_disconnect(connection_);
+  }
+  TopPanel(const TopPanel&) = delete;
+  TopPanel& operator=(const TopPanel&) = delete;
+
+ private:
+  xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+    xcb_atom_t atom = XCB_ATOM_NONE;
+    if (reply) atom = reply->atom;
+    std::free(reply);
+    return atom;
+  }
+  void Set(const char* property, xcb_atom_t type, std::vector<std::uint32_t> values) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, Atom(property), type, 32,
+                        static_cast<std::uint32_t>(values.size()), values.data());
+  }
+
+  xcb_connection_t* connection_;
+  xcb_window_t window_ = XCB_WINDOW_NONE;
+};
+
+// Handles events until the condition holds, for a few seconds at most.
+bool EventuallyTrue(const std::function<bool()>& condition) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!condition() && waited.elapsed() < 5000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return condition();
+}
+
+// Opens the Setup dialog from the window's Config command, hands it to check once it is visible,
+// and cancels it. False when no dialog came up.
+bool WithSetupDialog(QtMainWindow& window, const std::function<void(QDialog&)>& check) {
+  bool seen = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
+        seen = true;
+        check(*dialog);
+        dialog->reject();
+      }
+  });
+  window.Behaviour().OnConfigPressed();
+  return seen;
+}
+
 class UnderOpenbox : public testing::Test {
  protected:
   void SetUp() override {
@@ -153,23 +231,33 @@ TEST_F(UnderOpenbox, TheSetupDialogIsCentredWithItsFrameWithoutAJump) {
   window.show();
   ASSERT_FALSE(SettledPositions(window).empty());
   std::vector<QPoint> positions;
-  QRect area;
-  bool seen = false;
-  QTimer::singleShot(0, [&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible()) {
-        seen = true;
-        positions = SettledPositions(*dialog);
-        area = dialog->screen()->availableGeometry();
-        ExpectFrameCentred(*dialog, area);
-        EXPECT_EQ(FrameMargins(*dialog).top(), FrameMargins(window).top());
-        dialog->reject();
-      }
-  });
-  window.Behaviour().OnConfigPressed();
-  ASSERT_TRUE(seen);
+  ASSERT_TRUE(WithSetupDialog(window, [&](QDialog& dialog) {
+    positions = SettledPositions(dialog);
+    ExpectFrameCentred(dialog, dialog.screen()->geometry());
+    EXPECT_EQ(FrameMargins(dialog).top(), FrameMargins(window).top());
+  }));
   ASSERT_FALSE(positions.empty()) << "openbox framed the dialog";
   EXPECT_EQ(positions.size(), 1u) << "the dialog moved after it was framed:" << Listed(positions);
+}
+
+// With a panel the screen's available area is smaller than the screen; the main window and the
+// Setup dialog are both centred on the whole screen, so their centres meet.
+TEST_F(UnderOpenbox, TheWindowAndTheDialogAreCentredOnTheWholeScreenBesideAPanel) {
+  const TopPanel panel(60);
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  ASSERT_TRUE(EventuallyTrue([&] { return screen->availableGeometry().top() == 60; }))
+      << "openbox left the panel's strip out of the available area: " << screen->availableGeometry().top();
+  window.show();
+  ASSERT_FALSE(SettledPositions(window).empty());
+  ExpectFrameCentred(window, screen->geometry());
+  QPoint dialogCentre;
+  ASSERT_TRUE(WithSetupDialog(window, [&](QDialog& dialog) {
+    ASSERT_FALSE(SettledPositions(dialog).empty());
+    ExpectFrameCentred(dialog, screen->geometry());
+    dialogCentre = dialog.frameGeometry().center();
+  }));
+  EXPECT_LE((dialogCentre - window.frameGeometry().center()).manhattanLength(), 3)
+      << "dialog centre (" << dialogCentre.x() << "," << dialogCentre.y() << ")";
 }
 
 }  // namespace
