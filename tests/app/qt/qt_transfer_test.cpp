@@ -159,25 +159,23 @@ TEST_F(TransferTest, HandedOverOutputEmptySwitchesTransmitLampOff) {
   form.ComPort().Close();
 }
 
-TEST(Teardown, WindowClosedWithPortOpenClosesPortWithoutTellingTheLamps) {
+// Closing the Qt window with the port open (as a failed transfer leaves it) and destroying it
+// releases the device, and no lamp widget is repainted on the way out.
+TEST(Teardown, ClosingTheWindowWithThePortOpenReleasesTheDevice) {
   WorkingDirectory dir;
   PtyPair device;
   RecordingBoxes boxes;
   auto form = std::make_unique<QtMainWindow>("Send", boxes, PlatformDeviceLayer(), NoPorts);
   form->ComPort().SetPort(device.SlavePath());
   form->show();
-  form->ComPort().Open();  // as a failed transfer leaves it
+  form->ComPort().Open();
   ASSERT_TRUE(form->ConnectionLamp().Lit());
-  struct Listener : ComIndicator {
-    int heard = 0;
-    void ConnectionChanged(bool) override { ++heard; }
-    void TransmissionChanged(bool) override { ++heard; }
-  } listener;
-  form->ComPort().BindIndicator(listener);
+  int repaints = 0;
+  for (LampWidget* lamp : {&form->ConnectionLamp(), &form->TransmitLamp()})
+    QObject::connect(lamp, &LampWidget::Changed, [&](bool) { ++repaints; });
   form->close();
   form.reset();
-  EXPECT_EQ(listener.heard, 0);
-  // The device was let go: it can be opened again at once.
+  EXPECT_EQ(repaints, 0);
   TComPort again;
   again.SetPort(device.SlavePath());
   EXPECT_NO_THROW(again.Open());
