@@ -466,3 +466,4 @@ ComDeviceLayer& PlatformDeviceLayer() {
 }
 
 int AbortedOperationCode() { return ERROR_OPERATION_ABORTED; }
+int BusyOperationCode() { return ERROR_BUSY; }
