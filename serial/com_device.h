@@ -59,6 +59,13 @@ class ComDevice {
   // One write: started, then waited for until all bytes have left the output queue or the
   // total write time-out has run out (bytes not sent by then are dropped, never sent later).
   // FinishWrite reports how many bytes were sent; a time-out is not a failure.
+  // A device holds one write at a time: between StartWrite and FinishWrite the port object
+  // notifies its indicators, and pending events are processed there, but it starts no other
+  // write in that time (it refuses one, see TComPort::WriteBytes). What may run there: Purge
+  // (a Close), which aborts the write, so FinishWrite fails with AbortedOperationCode() or is
+  // never called because the device is destroyed first; the configuration calls (a settings
+  // change), which leave the write and its time-out as they were started. Both calls, and the
+  // destructor, come from the user-interface thread; Purge may also come from the watcher.
   virtual DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) = 0;
   virtual DeviceStatus FinishWrite(std::size_t& written) = 0;
 
@@ -81,3 +88,6 @@ class ComDeviceLayer {
 ComDeviceLayer& PlatformDeviceLayer();
 // The system's code for an operation aborted by a close (ECANCELED, ERROR_OPERATION_ABORTED).
 int AbortedOperationCode();
+// The system's code for a write refused because another one is in progress on the port (EBUSY,
+// ERROR_BUSY).
+int BusyOperationCode();

@@ -114,7 +114,14 @@ int TComPort::WriteStr(std::u16string_view text) {
 
 int TComPort::WriteBytes(std::string_view bytes) {
   if (bytes.empty()) return 0;
+  // Called from a reaction to this port's own notification: the device holds one write only.
+  if (writing_) throw EComPort(ceWrite, BusyOperationCode());
   if (!Connected()) throw EComPort(cePortNotOpen);
+  writing_ = true;
+  const struct WriteEnd {
+    bool& writing;
+    ~WriteEnd() { writing = false; }
+  } writeEnd{writing_};
   ComDevice* device = device_.get();
   const unsigned long opening = openings_;
   const std::string name = settings_.port;

@@ -124,6 +124,14 @@ class TComPort {
   void CloseSilently();
   bool Connected() const { return device_ != nullptr; }
   // One byte per UTF-16 code unit (its low 8 bits); returns the number of bytes sent.
+  // A write notifies the indicators that transmission is on while it is under way, and an
+  // indicator may process pending events there. Inside that time, nested or not:
+  // - no other write starts: it raises EComPort(ceWrite, BusyOperationCode()) and sends nothing,
+  //   and the write under way goes on and returns its true count;
+  // - Close (or a port change, or the device going) aborts the write under way: it raises
+  //   EComPort(ceWrite, AbortedOperationCode()), and its unsent bytes are dropped;
+  // - a settings change reaches the line at once; the write under way keeps the time-out it
+  //   started with and returns its true count.
   int WriteStr(std::u16string_view text);
   // Bytes as they are: the same write, for callers that encode text themselves.
   int WriteBytes(std::string_view bytes);
@@ -207,6 +215,8 @@ class TComPort {
   std::unique_ptr<ComDevice> device_;
   // Counts openings, so a write can tell that a nested Close pulled its device away.
   unsigned long openings_ = 0;
+  // A write is under way (from its start to its finish): the one thing that refuses another.
+  bool writing_ = false;
   // The port names whose device may hold a cut-off write (see WriteCutShort).
   std::set<std::string> cutLinePorts_;
   int updateCount_ = 0;

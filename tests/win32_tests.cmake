@@ -14,6 +14,8 @@ add_executable(veska_windows_tests
   serial/win32/com_device_test.cpp
   serial/win32/driver_behaviour_test.cpp
   serial/win32/com_port_test.cpp
+  serial/win32/contract_line_win32.cpp
+  serial/device_contract_test.cpp
   serial/win32/port_list_test.cpp
   transfer/win32/code_page_test.cpp
   transfer/win32/installer_file_test.cpp
@@ -28,7 +30,7 @@ add_executable(hung_window_probe support/win32/hung_window_probe.cpp)
 add_dependencies(veska_windows_tests hung_window_probe)
 # The test helpers' headers that do not need a pseudo-terminal (forwarding_device.h).
 target_include_directories(veska_windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
-                           ${PROJECT_SOURCE_DIR}/tests/support/win32)
+                           ${PROJECT_SOURCE_DIR}/tests/support/win32 ${PROJECT_SOURCE_DIR}/tests/serial)
 
 # Run under Wine (the toolchain's emulator) by scripts/test-windows.sh, which sets up the prefix,
 # the far end of the line (VESKA_FAR_END) and the ports it registered (VESKA_REGISTERED_PORTS).

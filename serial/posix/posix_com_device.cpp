@@ -1,8 +1,9 @@
-// The serial device on POSIX: a tty opened exclusively and non-blocking. Writes are waited for
-// with poll and TIOCOUTQ; line events are waited for in the kernel (epoll on Linux, poll
-// elsewhere) together with two wake signals: "output ran empty" and "stop watching".
+// The serial device on Linux: a tty opened exclusively and non-blocking. Writes are waited for
+// with poll and TIOCOUTQ; line events are waited for in the kernel with epoll, together with two
+// wake signals: "output ran empty" and "stop watching".
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -14,13 +15,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
-
-#if defined(__linux__) && !defined(VESKA_SERIAL_USE_POLL)
-#define VESKA_SERIAL_USE_EPOLL 1
-#include <sys/epoll.h>
-#endif
 
 #include "serial/com_device.h"
 #include "serial/posix/posix_line_speed.h"
@@ -33,8 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 // Beyond this a write time-out is as good as none (and would overflow the clock).
 constexpr std::uint64_t kLongestWriteTimeoutMs = 366ull * 24 * 3600 * 1000;
-// While written bytes still sit in the driver's queue, how often to look again.
-constexpr int kDrainCheckMs = 2;
+// How often a write looks again at what no descriptor signals: the driver's queue draining,
+// and room in a tty that reports room but takes nothing.
+constexpr int kRecheckMs = 2;
 
 // A speed the driver reports this far from the asked one counts as refused.
 bool SpeedClose(std::uint32_t wanted, std::uint32_t actual) {
@@ -75,7 +73,7 @@ class PosixComDevice final : public ComDevice {
 
   int WriteSome();  // 0 or errno; EAGAIN is not an error
   int OutputQueued() const;
-  bool Aborted() const { return purges_.load() != purgesAtStart_; }
+  bool WriteAborted();
   // Milliseconds until the write's deadline: -1 without one, 0 once it has passed.
   int RemainingMs() const;
   // Gives up what has not left the driver yet; returns how many bytes were dropped there.
@@ -94,23 +92,22 @@ class PosixComDevice final : public ComDevice {
   std::uint32_t foundSpeed_ = 0;
   WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
   WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
-  WakeSignal abort_;    // raised by Purge to cut a pending write short
-#ifdef VESKA_SERIAL_USE_EPOLL
+  WakeSignal abort_;    // raised with writeAborted_, to wake the write's wait
   int epoll_ = -1;
-#else
-  bool inputSeen_ = false;  // watcher thread only
-#endif
 
   std::atomic<std::uint32_t> eventMask_{0};
   std::atomic<std::uint32_t> inputQueueSize_{1024};
-  std::atomic<unsigned> purges_{0};
 
-  // User-interface thread only: the time-outs and the one pending write.
+  // Whether the one write is under way, and whether a purge aborted it. Purge may run on the
+  // watcher thread: under the lock, a purge that came before StartWrite never aborts that write.
+  std::mutex writeMutex_;
+  bool writePending_ = false;
+  bool writeAborted_ = false;
+
+  // User-interface thread only: the time-outs and the write's bytes and deadline.
   CommTimeouts timeouts_{};
   std::vector<std::uint8_t> pending_;
   std::size_t sent_ = 0;
-  bool writePending_ = false;
-  unsigned purgesAtStart_ = 0;
   bool hasDeadline_ = false;
   Clock::time_point deadline_{};
 };
@@ -157,7 +154,6 @@ int PosixComDevice::SetUp() {
   std::uint32_t foundIn = 0;
   foundKept_ = tcgetattr(fd_, &found_) == 0 && GetLineSpeed(fd_, foundSpeed_, foundIn) == 0;
   if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid()) return EMFILE;
-#ifdef VESKA_SERIAL_USE_EPOLL
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return errno;
   // Edge-triggered on the tty: every arrival of input wakes us once, although nothing reads it.
@@ -174,14 +170,11 @@ int PosixComDevice::SetUp() {
       epoll_ctl(epoll_, EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
       epoll_ctl(epoll_, EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
     return errno;
-#endif
   return 0;
 }
 
 PosixComDevice::~PosixComDevice() {
-#ifdef VESKA_SERIAL_USE_EPOLL
   if (epoll_ >= 0) ::close(epoll_);
-#endif
   if (foundKept_ && tcsetattr(fd_, TCSANOW, &found_) == 0) SetLineSpeed(fd_, foundSpeed_);
   // The exclusive mode stays with the tty, not with our descriptor: clear it for the next one.
   if (exclusive_) ioctl(fd_, TIOCNXCL);
@@ -255,8 +248,6 @@ TComEvents PosixComDevice::InputEvents() const {
   return events;
 }
 
-#ifdef VESKA_SERIAL_USE_EPOLL
-
 WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
   for (;;) {
     epoll_event ready[3];
@@ -294,44 +285,6 @@ WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
   }
 }
 
-#else
-
-// Without edge-triggered waiting, unread input would keep poll() ready; input is therefore
-// watched only while the queue is empty, so each fresh arrival after a drain is reported once.
-WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
-  for (;;) {
-    int queued = 0;
-    if (ioctl(fd_, FIONREAD, &queued) == 0 && queued == 0) inputSeen_ = false;
-    pollfd fds[3] = {{cancel_.WaitFd(), POLLIN, 0},
-                     {txEmpty_.WaitFd(), POLLIN, 0},
-                     {fd_, static_cast<short>(inputSeen_ ? 0 : POLLIN), 0}};
-    if (poll(fds, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      return WaitOutcome::Failed;
-    }
-    const bool stop = fds[0].revents != 0;
-    TComEvents found;
-    if ((fds[1].revents || stop) && txEmpty_.Clear()) found += evTxEmpty;
-    if (fds[2].revents & POLLIN) {
-      inputSeen_ = true;
-      found = found | InputEvents();
-    }
-    found = found & TComEvents::FromBits(eventMask_.load());
-    if (stop) {
-      reported = found;
-      return WaitOutcome::Stopped;
-    }
-    if (fds[2].revents & (POLLHUP | POLLERR)) return WaitOutcome::Gone;
-    if (fds[2].revents & POLLNVAL) return WaitOutcome::Failed;
-    if (!found.Empty()) {
-      reported = found;
-      return WaitOutcome::Events;
-    }
-  }
-}
-
-#endif
-
 int PosixComDevice::WriteSome() {
   while (sent_ < pending_.size()) {
     const ssize_t n = ::write(fd_, pending_.data() + sent_, pending_.size() - sent_);
@@ -368,88 +321,85 @@ std::size_t PosixComDevice::DropQueuedOutput() {
 }
 
 DeviceStatus PosixComDevice::StartWrite(const std::uint8_t* data, std::size_t size) {
-  abort_.Clear();  // a purge before this write is not meant for it
-  purgesAtStart_ = purges_.load();
+  {
+    std::lock_guard lock(writeMutex_);
+    writePending_ = true;
+    writeAborted_ = false;
+    abort_.Clear();
+  }
   pending_.assign(data, data + size);
   sent_ = 0;
   const std::uint64_t limit = WriteTimeoutMs(timeouts_, size);
   hasDeadline_ = limit != 0 && limit <= kLongestWriteTimeoutMs;
   deadline_ = Clock::now() + std::chrono::milliseconds(hasDeadline_ ? limit : 0);
-  writePending_ = true;
   if (const int error = WriteSome(); error != 0) return EndWrite(FailedWith(error));
   return DeviceStatus::Ok();
 }
 
 DeviceStatus PosixComDevice::EndWrite(DeviceStatus status) {
-  writePending_ = false;
+  {
+    std::lock_guard lock(writeMutex_);
+    writePending_ = false;
+  }
   pending_.clear();
   return status;
 }
 
+bool PosixComDevice::WriteAborted() {
+  std::lock_guard lock(writeMutex_);
+  return writeAborted_;
+}
+
+// One loop until the deadline: hand the driver what it takes, and once it holds every byte,
+// wait for its queue to drain. Each round waits in one poll for whichever comes first: room in
+// the tty (while bytes are left to hand over; XOFF from the far end keeps it full), an abort,
+// the deadline, or the next look at what no descriptor signals.
 DeviceStatus PosixComDevice::FinishWrite(std::size_t& written) {
   written = 0;
-  if (!writePending_) return DeviceStatus::Ok();
-  bool timedOut = false;
-
-  // Hand every byte to the driver; XOFF from the far end keeps the tty unwritable meanwhile.
-  while (sent_ < pending_.size()) {
-    if (Aborted()) return EndWrite(DeviceStatus::Failed(ECANCELED));
-    const int waitMs = RemainingMs();
-    if (waitMs == 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd fds[2] = {{fd_, POLLOUT, 0}, {abort_.WaitFd(), POLLIN, 0}};
-    const int n = poll(fds, 2, waitMs);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return EndWrite(FailedWith(errno));
-    }
-    if (n == 0) continue;  // the deadline is looked at again above
-    if (fds[1].revents) {
-      if (Aborted()) return EndWrite(DeviceStatus::Failed(ECANCELED));
-      abort_.Clear();  // raised by a purge that came before this write had started
-      continue;
-    }
-    if (fds[0].revents & POLLOUT) {
-      const std::size_t before = sent_;
-      if (const int error = WriteSome(); error != 0) return EndWrite(FailedWith(error));
-      // Writable yet nothing taken: look again shortly rather than spin.
-      if (sent_ == before) poll(nullptr, 0, 1);
-      continue;
-    }
-    if (fds[0].revents & (POLLHUP | POLLERR)) return EndWrite(DeviceStatus::Gone(EIO));
-    if (fds[0].revents & POLLNVAL) return EndWrite(DeviceStatus::Failed(EBADF));
+  {
+    std::lock_guard lock(writeMutex_);
+    if (!writePending_) return DeviceStatus::Ok();
   }
-
-  // Wait for the bytes to leave the driver's queue for the line.
   bool drained = false;
-  while (!timedOut) {
-    if (OutputQueued() == 0) {
+  bool roomReported = false;  // the last wait reported room in the tty
+  for (;;) {
+    if (WriteAborted()) return EndWrite(DeviceStatus::Failed(ECANCELED));
+    const std::size_t before = sent_;
+    if (const int error = WriteSome(); error != 0) return EndWrite(FailedWith(error));
+    const bool handedOver = sent_ == pending_.size();
+    if (handedOver && OutputQueued() == 0) {
       drained = true;
       break;
     }
-    if (Aborted()) return EndWrite(DeviceStatus::Failed(ECANCELED));
-    const int waitMs = RemainingMs();
-    if (waitMs == 0) {
-      timedOut = true;
-      break;
-    }
-    pollfd abort{abort_.WaitFd(), POLLIN, 0};
-    if (poll(&abort, 1, waitMs < 0 ? kDrainCheckMs : std::min(waitMs, kDrainCheckMs)) > 0 && !Aborted())
-      abort_.Clear();
+    const int leftMs = RemainingMs();
+    if (leftMs == 0) break;
+    // A tty that reported room and took nothing would report it again at once: look later.
+    const bool waitForRoom = !handedOver && !(roomReported && sent_ == before);
+    const int recheckMs = leftMs < 0 ? kRecheckMs : std::min(leftMs, kRecheckMs);
+    pollfd fds[2] = {{abort_.WaitFd(), POLLIN, 0}, {fd_, static_cast<short>(waitForRoom ? POLLOUT : 0), 0}};
+    const int n = poll(fds, 2, waitForRoom ? leftMs : recheckMs);
+    if (n < 0 && errno != EINTR) return EndWrite(FailedWith(errno));
+    if (fds[1].revents & (POLLHUP | POLLERR)) return EndWrite(DeviceStatus::Gone(EIO));
+    if (fds[1].revents & POLLNVAL) return EndWrite(DeviceStatus::Failed(EBADF));
+    roomReported = n > 0 && (fds[1].revents & POLLOUT) != 0;
   }
 
+  // Drained, or the deadline passed: what is still queued then is dropped, never sent later.
   std::size_t sent = sent_;
-  if (timedOut) sent -= std::min(sent, DropQueuedOutput());
+  if (!drained) sent -= std::min(sent, DropQueuedOutput());
   if (drained && sent > 0) txEmpty_.Raise();
   written = sent;
   return EndWrite(DeviceStatus::Ok());
 }
 
 DeviceStatus PosixComDevice::Purge() {
-  purges_.fetch_add(1);
-  abort_.Raise();
+  {
+    std::lock_guard lock(writeMutex_);
+    if (writePending_) {
+      writeAborted_ = true;
+      abort_.Raise();
+    }
+  }
   int error = 0;
   if (tcflush(fd_, TCIFLUSH) != 0) error = errno;
   if (OutputQueued() > 0 && tcflush(fd_, TCOFLUSH) != 0) error = errno;
@@ -488,3 +438,4 @@ ComDeviceLayer& PlatformDeviceLayer() {
 }
 
 int AbortedOperationCode() { return ECANCELED; }
+int BusyOperationCode() { return EBUSY; }

@@ -134,13 +134,16 @@ DCB ToDcb(const LineState& s) {
 
 // One overlapped write: the system uses its record and reads its bytes until it completes.
 struct PendingWrite {
-  PendingWrite(UniqueHandle doneEvent, const std::uint8_t* data, std::size_t size)
-      : done(std::move(doneEvent)), bytes(data, data + size) {
+  PendingWrite(UniqueHandle doneEvent, const std::uint8_t* data, std::size_t size,
+               std::optional<std::chrono::milliseconds> giveUpAfter)
+      : done(std::move(doneEvent)), bytes(data, data + size), backstop(giveUpAfter) {
     overlapped.hEvent = done.get();
   }
   OVERLAPPED overlapped{};
   UniqueHandle done;
   std::vector<std::uint8_t> bytes;
+  // When the write is given up as overdue, taken from the time-outs it started with.
+  std::optional<std::chrono::milliseconds> backstop;
   // Set under the device's writes mutex: the program aborted it (a purge, the device going).
   bool abortedHere = false;
   // Cancelled because it was still pending well past its time-out.
@@ -158,14 +161,14 @@ class Win32ComDevice final : public ComDevice {
         port_(std::move(port)) {}
 
   ~Win32ComDevice() override {
-    // The system writes into the OVERLAPPED records and reads the write buffers until each
-    // operation has completed, so all are cancelled and waited for before anything is freed.
-    // The event watcher has ended by now; only the waits of writes can still be pending.
+    // The system writes into the OVERLAPPED record and reads the write buffer until the
+    // operation has completed, so it is cancelled and waited for before anything is freed. The
+    // event watcher has ended by now; only a write (abandoned by a nested close) can be pending.
     CancelWait();
-    AbortWrites();
-    for (const std::unique_ptr<PendingWrite>& w : writes_) {
+    AbortWrite();
+    if (write_) {
       DWORD ignored = 0;
-      driver_.GetOverlappedResult(port_.get(), &w->overlapped, &ignored, TRUE);
+      driver_.GetOverlappedResult(port_.get(), &write_->overlapped, &ignored, TRUE);
     }
   }
 
@@ -225,43 +228,44 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
     if (size > MAXDWORD) return DeviceStatus::Failed(ERROR_INVALID_PARAMETER);
+    // The port object starts no write while one is under way; were one started all the same,
+    // the system would still be using the record and the buffer it would replace.
+    if (WriteUnderWay()) return DeviceStatus::Failed(ERROR_BUSY);
     UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!done) return LastFailure();
-    // Each write has a record and a copy of its bytes of its own: a write started from inside
-    // another's notification, or abandoned by a nested close, never shares or outlives them.
-    auto write = std::make_unique<PendingWrite>(std::move(done), data, size);
+    // The write keeps its own copy of the bytes: the caller's may change once it has started.
+    auto write = std::make_unique<PendingWrite>(std::move(done), data, size, Backstop(size));
     PendingWrite& w = *write;
     {
-      std::lock_guard lock(writesMutex_);
-      writes_.push_back(std::move(write));
+      std::lock_guard lock(writeMutex_);
+      write_ = std::move(write);
     }
     if (!driver_.WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), &w.overlapped)) {
       const DWORD error = GetLastError();
       if (error != ERROR_IO_PENDING) {
-        std::lock_guard lock(writesMutex_);
-        writes_.pop_back();
+        std::lock_guard lock(writeMutex_);
+        write_.reset();
         return FailedWith(error);
       }
     }
     return DeviceStatus::Ok();
   }
 
-  // Finishes the write started last: nested writes end before the ones they interrupted.
   DeviceStatus FinishWrite(std::size_t& written) override {
     written = 0;
     PendingWrite* w = nullptr;
     {
-      std::lock_guard lock(writesMutex_);
-      if (writes_.empty()) return DeviceStatus::Ok();
-      w = writes_.back().get();
+      std::lock_guard lock(writeMutex_);
+      if (!write_) return DeviceStatus::Ok();
+      w = write_.get();
     }
     // A write held off can take 100 ms a byte and more: waited for in slices, so that the window
     // is not taken for hung.
-    if (!WaitResponsive(driver_, w->done.get(), Backstop(w->bytes.size()), timings_.slice)) {
+    if (!WaitResponsive(driver_, w->done.get(), w->backstop, timings_.slice)) {
       // Still pending well past its own time-out: the driver ignores write time-outs (network
       // COM ports have been seen to). Cancelled, it counts as timed out with what went out.
       {
-        std::lock_guard lock(writesMutex_);
+        std::lock_guard lock(writeMutex_);
         w->overdue = true;
       }
       driver_.CancelIoEx(port_.get(), &w->overlapped);
@@ -274,10 +278,10 @@ class Win32ComDevice final : public ComDevice {
     bool overdue = false;
     const std::size_t size = w->bytes.size();
     {
-      std::lock_guard lock(writesMutex_);
+      std::lock_guard lock(writeMutex_);
       abortedHere = w->abortedHere;
       overdue = w->overdue;
-      writes_.pop_back();
+      write_.reset();
     }
     written = std::min<std::size_t>(count, size);
     outputLeftBehind_ = written < size;
@@ -303,10 +307,9 @@ class Win32ComDevice final : public ComDevice {
     // A device that is gone has no queues left to discard; refusing here would make the port
     // impossible to close.
     if (!driver_.PurgeComm(port_.get(), flags) && !GoneError(GetLastError())) return LastError();
-    // Not every implementation of the comm API ends pending overlapped writes at PURGE_TXABORT;
-    // cancelling them by their records makes sure they end, aborted, without touching the event
-    // wait.
-    AbortWrites();
+    // Not every implementation of the comm API ends a pending overlapped write at PURGE_TXABORT;
+    // cancelling it by its record makes sure it ends, aborted, without touching the event wait.
+    AbortWrite();
     return DeviceStatus::Ok();
   }
 
@@ -331,11 +334,13 @@ class Win32ComDevice final : public ComDevice {
   // asked for.
   bool StillThere() { return ClearErrors().ok; }
 
+  bool WriteUnderWay() {
+    std::lock_guard lock(writeMutex_);
+    return write_ != nullptr;
+  }
+
   bool OutputLeftBehind() {
-    {
-      std::lock_guard lock(writesMutex_);
-      if (!writes_.empty()) return true;
-    }
+    if (WriteUnderWay()) return true;
     if (outputLeftBehind_) return true;
     DWORD errors = 0;
     COMSTAT stat{};
@@ -388,12 +393,11 @@ class Win32ComDevice final : public ComDevice {
   }
 
   // Any thread: the watcher purges as it ends.
-  void AbortWrites() {
-    std::lock_guard lock(writesMutex_);
-    for (const std::unique_ptr<PendingWrite>& w : writes_) {
-      w->abortedHere = true;
-      driver_.CancelIoEx(port_.get(), &w->overlapped);
-    }
+  void AbortWrite() {
+    std::lock_guard lock(writeMutex_);
+    if (!write_) return;
+    write_->abortedHere = true;
+    driver_.CancelIoEx(port_.get(), &write_->overlapped);
   }
 
   CommDriver& driver_;
@@ -412,9 +416,10 @@ class Win32ComDevice final : public ComDevice {
   // The last write finished with bytes unsent; read by Purge, which the watcher may call.
   std::atomic<bool> outputLeftBehind_{false};
 
-  // Started and finished on the writing thread; cancelled by Purge, which the watcher may call.
-  std::mutex writesMutex_;
-  std::vector<std::unique_ptr<PendingWrite>> writes_;
+  // The one write under way: started and finished on the writing thread; cancelled by Purge,
+  // which the watcher may call.
+  std::mutex writeMutex_;
+  std::unique_ptr<PendingWrite> write_;
 };
 
 class Win32DeviceLayer final : public ComDeviceLayer {
@@ -463,3 +468,4 @@ ComDeviceLayer& PlatformDeviceLayer() {
 }
 
 int AbortedOperationCode() { return ERROR_OPERATION_ABORTED; }
+int BusyOperationCode() { return ERROR_BUSY; }

@@ -2,7 +2,6 @@
 // Close; the hand-over of line events from the watcher to the user-interface thread.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -195,25 +194,6 @@ TEST_F(NotificationTest, BindingDoesNotTellTheCurrentState) {
   EXPECT_TRUE(log.empty());
   port.Close();
   EXPECT_EQ(log, (Log{"late conn off"}));
-}
-
-// A Close entered from inside the write's "on" notification aborts that write: error 2.
-TEST_F(NotificationTest, CloseFromInsideTheWritesNotificationAbortsIt) {
-  LoggedLamps a("a", log);
-  a.onTransmission = [this](bool on) {
-    if (on) port.Close();
-  };
-  a.Bind(&port);
-  port.Open();
-  try {
-    port.WriteStr(u"cut");
-    FAIL() << "no error raised";
-  } catch (const EComPort& e) {
-    EXPECT_EQ(e.Code(), 2);
-    EXPECT_EQ(e.WinCode(), ECANCELED);
-  }
-  EXPECT_FALSE(port.Connected());
-  EXPECT_EQ(log, (Log{"a conn on", "a tx on", "a conn off"}));
 }
 
 TEST_F(NotificationTest, WatcherDoesNotRunAheadOfTheUserInterfaceThread) {

@@ -97,24 +97,23 @@ TEST_F(Win32DeviceTest, WriteHeldOffByXoffEndsAtItsTimeOutAsAShortCount) {
   EXPECT_EQ(far_->WaitForBytes(line.size() + 1, milliseconds(1500)), expected);
 }
 
-// As when a notification of one write leads to another write before the first has finished.
-TEST_F(Win32DeviceTest, AWriteStartedWhileAnotherIsPendingKeepsItsOwnRecord) {
+// The device holds one write: its own copy of the bytes, so the caller's buffer may change once
+// it has started, and no second write while it is under way (the port object starts none).
+TEST_F(Win32DeviceTest, AWriteUnderWayKeepsItsOwnCopyAndRefusesASecondOne) {
   far_->Send("\x13");
   std::this_thread::sleep_for(milliseconds(200));
   std::string outer = "outer line\r\n";
-  std::string inner = "inner\r\n";
+  const std::string inner = "inner\r\n";
   ASSERT_TRUE(device_->StartWrite(reinterpret_cast<const std::uint8_t*>(outer.data()), outer.size()));
-  ASSERT_TRUE(device_->StartWrite(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size()));
-  // The callers' buffers may change once the writes have started.
+  const DeviceStatus second = device_->StartWrite(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size());
+  EXPECT_FALSE(second.ok);
+  EXPECT_EQ(second.systemCode, ERROR_BUSY);
   outer.assign(outer.size(), '#');
-  inner.assign(inner.size(), '#');
   far_->Send("\x11");
-  std::size_t innerWritten = 0, outerWritten = 0;
-  EXPECT_TRUE(device_->FinishWrite(innerWritten));
+  std::size_t outerWritten = 0;
   EXPECT_TRUE(device_->FinishWrite(outerWritten));
-  EXPECT_EQ(innerWritten, 7u);
   EXPECT_EQ(outerWritten, 12u);
-  EXPECT_EQ(far_->WaitForBytes(19, milliseconds(3000)), "outer line\r\ninner\r\n");
+  EXPECT_EQ(far_->WaitForBytes(19, milliseconds(1500)), "outer line\r\n");
 }
 
 TEST_F(Win32DeviceTest, PurgeAbortsAPendingWrite) {

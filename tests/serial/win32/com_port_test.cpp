@@ -1,5 +1,5 @@
-// The port object on the Win32 layer: its errors carry the system's codes, a close from inside a
-// write's notification aborts that write, and a device that hangs up closes the port.
+// The port object on the Win32 layer: its errors carry the system's codes and a device that hangs
+// up closes the port (what may happen inside a write's notification: serial/device_contract_test).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -271,24 +271,6 @@ TEST_F(Win32ComPortLine, AWriteHeldOffLongDoesNotMakeTheWindowLookHung) {
   EXPECT_EQ(written, 0);
   EXPECT_GE(elapsed, 6000);
   EXPECT_TRUE(port_.Connected());
-}
-
-TEST_F(Win32ComPortLine, ACloseFromInsideTheWritesNotificationAbortsIt) {
-  OpenPort();
-  far_->Send("\x13");
-  std::this_thread::sleep_for(milliseconds(200));
-  lamp_.onTransmission = [this](bool on) {
-    if (on) port_.Close();
-  };
-  const auto start = Clock::now();
-  const EComPort e = Raised([&] { port_.WriteStr(std::u16string(30, u'q')); });
-  const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
-  EXPECT_EQ(e.Code(), 2);
-  EXPECT_EQ(e.WinCode(), ERROR_OPERATION_ABORTED);
-  EXPECT_LT(elapsed, 2500);  // the write's own time-out would be 4000 ms
-  EXPECT_FALSE(port_.Connected());
-  far_->Send("\x11");
-  EXPECT_EQ(far_->WaitForBytes(1, milliseconds(800)), "");
 }
 
 }  // namespace
