@@ -23,7 +23,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 }  // namespace
 
 ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& args,
-                           const std::filesystem::path& dir, const std::string& terminal)
+                           const std::filesystem::path& dir, const std::string& terminal,
+                           const std::vector<int>& ignored)
     : outPath_(dir / ".cli-stdout"), errPath_(terminal.empty() ? dir / ".cli-stderr" : std::filesystem::path(terminal)) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -57,6 +58,7 @@ ChildProgram::ChildProgram(const std::string& program, const std::vector<std::st
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int signal : ignored) ::signal(signal, SIG_IGN);
     execve(pointers[0], pointers.data(), envp.data());
     _exit(127);
   }

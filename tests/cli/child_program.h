@@ -14,9 +14,10 @@ class ChildProgram {
  public:
   // Starts the program with args in the working directory dir. Throws std::runtime_error when it
   // cannot be started. terminal: when given, a terminal's path that takes the program's stderr
-  // (then with TERM=xterm), instead of a file.
+  // (then with TERM=xterm), instead of a file. ignored: signals the program starts with ignored,
+  // as under nohup.
   ChildProgram(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& dir,
-               const std::string& terminal = {});
+               const std::string& terminal = {}, const std::vector<int>& ignored = {});
   ~ChildProgram();  // a child still running is killed and reaped
   ChildProgram(const ChildProgram&) = delete;
   ChildProgram& operator=(const ChildProgram&) = delete;

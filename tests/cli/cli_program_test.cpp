@@ -227,35 +227,52 @@ termios LineSettings(const PtyPair& device) {
   return t;
 }
 
-// Ctrl-C in the middle: whole lines only, no 0x1A, the port's settings as it found them, status
-// 130, and the stop message is the last thing said.
+// Ctrl-C (or SIGTERM, or the terminal's hang-up) in the middle: whole lines only, no 0x1A, the
+// port's settings as it found them, status 130, and the stop message is the last thing said.
 TEST_F(ProgramTest, InterruptStopsBetweenLines) {
   const Installer in = Lines(40);
   dir.Write("VESKA.BAS", in.file);
   const termios before = LineSettings(pty);
-  ChildProgram child(CliProgramPath(), {"-p", pty.SlavePath()}, dir.Path());
-  const std::size_t fiveLines = Lines(5).wire.size();
-  ASSERT_EQ(pty.WaitForBytes(fiveLines, 10s).size() >= fiveLines, true);
-  child.Signal(SIGINT);
+  std::size_t seen = 0;
+  for (int signal : {SIGINT, SIGHUP}) {
+    ChildProgram child(CliProgramPath(), {"-p", pty.SlavePath()}, dir.Path());
+    const std::size_t fiveLines = Lines(5).wire.size();
+    ASSERT_GE(pty.WaitForBytes(seen + fiveLines, 10s).size(), seen + fiveLines);
+    child.Signal(signal);
+    const std::optional<int> status = child.Wait(10s);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 130) << signal;
+    const std::string atExit = pty.Received();
+    std::this_thread::sleep_for(300ms);
+    const std::string got = pty.Received().substr(seen);
+    EXPECT_EQ(got, atExit.substr(seen)) << "nothing after the program ended";
+    EXPECT_GE(got.size(), fiveLines);
+    EXPECT_LT(got.size(), in.wire.size());
+    EXPECT_EQ(in.wire.substr(0, got.size()), got) << signal;
+    EXPECT_TRUE(got.ends_with("\r\n")) << got;
+    EXPECT_EQ(got.find('\x1A'), std::string::npos);
+    EXPECT_EQ(child.Out(), "");
+    EXPECT_EQ(child.Err(), "veskasend-cli: stopped: interrupted, nothing more sent\n");
+    const termios after = LineSettings(pty);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    seen += got.size();
+  }
+}
+
+// Started with the hang-up ignored (nohup), the program keeps it ignored and sends on.
+TEST_F(ProgramTest, IgnoredHangUpStaysIgnored) {
+  const Installer in = Lines(6);
+  dir.Write("VESKA.BAS", in.file);
+  ChildProgram child(CliProgramPath(), {"-p", pty.SlavePath()}, dir.Path(), {}, {SIGHUP});
+  ASSERT_GE(pty.WaitForBytes(10, 10s).size(), 10u);
+  child.Signal(SIGHUP);
   const std::optional<int> status = child.Wait(10s);
   ASSERT_TRUE(status);
-  EXPECT_EQ(*status, 130);
-  const std::string at_exit = pty.Received();
-  std::this_thread::sleep_for(300ms);
-  const std::string got = pty.Received();
-  EXPECT_EQ(got, at_exit) << "nothing after the program ended";
-  EXPECT_GE(got.size(), fiveLines);
-  EXPECT_LT(got.size(), in.wire.size());
-  EXPECT_EQ(in.wire.substr(0, got.size()), got);
-  EXPECT_TRUE(got.ends_with("\r\n")) << got;
-  EXPECT_EQ(got.find('\x1A'), std::string::npos);
-  EXPECT_EQ(child.Out(), "");
-  EXPECT_EQ(child.Err(), "veskasend-cli: stopped: interrupted, nothing more sent\n");
-  const termios after = LineSettings(pty);
-  EXPECT_EQ(after.c_iflag, before.c_iflag);
-  EXPECT_EQ(after.c_oflag, before.c_oflag);
-  EXPECT_EQ(after.c_cflag, before.c_cflag);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(*status, 0);
+  EXPECT_EQ(Got(pty, in.wire.size() + 1), in.wire + "\x1A");
 }
 
 // With a char delay the stop comes between two bytes of a line: the cut line is ended with CR LF
