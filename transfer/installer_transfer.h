@@ -2,8 +2,11 @@
 // pause, send 0x1A, close, report "Done.". Runs on the calling (user-interface) thread.
 #pragma once
 
+#include <string>
+
 #include "serial/com_port.h"
 #include "transfer/installer_choice.h"
+#include "transfer/pacing.h"
 #include "transfer/transfer_host.h"
 
 class InstallerTransfer {
@@ -20,8 +23,16 @@ class InstallerTransfer {
   // Not re-entrant: the transfer must stay the port's only user, so a caller whose event
   // processing can run during a write (the window's lamps) refuses a second Run itself.
   void Run(InstallerChoice choice);
+  // The same for a file named by the caller, relative to the working directory.
+  void Run(const std::string& fileName);
+
+  // Applies to the transfers that start from now on. With a char delay a stop and a time-out are
+  // seen at each byte: a line stopped part-way is ended with its CR LF, so the device does not
+  // glue it to whatever the next transfer sends first.
+  void SetPacing(const TransferPacing& pacing) { pacing_ = pacing; }
 
  private:
   TComPort& port_;
   TransferHost& host_;
+  TransferPacing pacing_;
 };
