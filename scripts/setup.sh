@@ -11,7 +11,8 @@ set -euo pipefail
 
 declare -A step_packages=(
   # libxcb1-dev: the frame a window manager will add is asked for before the window is mapped.
-  [build]="cmake g++ make pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-wine fonts-ipafont-gothic"
+  # libcli11-dev: veskasend-cli's options (header-only; the Windows cross build uses it too).
+  [build]="cmake g++ make pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-wine fonts-ipafont-gothic"
   # xvfb: the screen of the Qt tests; socat, minicom: null-modem pairs and ascii-xfr for the
   # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
   # openbox: a real window manager on Xvfb (centring with the frame); locales, libc-l10n: a

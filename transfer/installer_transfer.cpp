@@ -43,9 +43,30 @@ void WriteWhole(TComPort& port, std::string_view bytes, EShortWrite::Part part, 
     throw EShortWrite(part, line, lineCount, sent < 0 ? 0 : static_cast<std::size_t>(sent), bytes.size());
 }
 
+// A line byte by byte, each byte its own write followed by the char delay. Returns false when a
+// stop came part-way: the device then holds the start of the line, which is ended here (what is
+// left of its CR LF, or CR LF) so that it stands as a line of its own.
+bool WriteByteByByte(TComPort& port, TransferHost& host, std::string_view line,
+                     std::chrono::milliseconds charDelay, std::size_t number, std::size_t lineCount) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (i > 0 && host.StopRequested()) {
+      const std::string_view rest = line.substr(i);
+      WriteWhole(port, kLineEnd.ends_with(rest) ? rest : kLineEnd, EShortWrite::Part::LineEnd, number,
+                 lineCount);
+      return false;
+    }
+    const int sent = port.WriteBytes(line.substr(i, 1));
+    if (sent != 1) throw EShortWrite(EShortWrite::Part::Line, number, lineCount, i, line.size());
+    Pause(charDelay);
+  }
+  return true;
+}
+
 }  // namespace
 
-void InstallerTransfer::Run(InstallerChoice choice) {
+void InstallerTransfer::Run(InstallerChoice choice) { Run(InstallerFileName(choice)); }
+
+void InstallerTransfer::Run(const std::string& name) {
   // Pressed again from inside the nested event processing of a lamp: the running transfer must
   // stay the port's only user.
   if (running_) return;
@@ -53,13 +74,14 @@ void InstallerTransfer::Run(InstallerChoice choice) {
   InertConfig inert(host_);
 
   if (!port_.Connected()) port_.Open();
-  const std::string name = InstallerFileName(choice);
-  const std::chrono::milliseconds delay = PacingDelay(port_.BaudRate());
+  const std::chrono::milliseconds delay = LineDelay(pacing_, port_.BaudRate());
 
   bool stopped = false;
   {
     InstallerWire wire = LoadInstallerWire(name);
     const std::size_t lineCount = wire.LineCount();
+    TransferHost::Tally tally{0, lineCount, 0, wire.ByteCount()};
+    host_.ShowTally(tally);
     // A line that the last transfer left cut off at a time-out is still open on the device; this
     // transfer's first line would be appended to it and lost. Ending it makes it a line of its
     // own, which the device replaces when that line number comes again.
@@ -73,7 +95,14 @@ void InstallerTransfer::Run(InstallerChoice choice) {
     for (std::size_t number = 1; lines.Next(line); ++number) {
       if ((stopped = host_.StopRequested())) break;
       host_.ShowProgress(number, lineCount);
-      WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
+      if (pacing_.charDelay.count() > 0) {
+        if ((stopped = !WriteByteByByte(port_, host_, line, pacing_.charDelay, number, lineCount))) break;
+      } else {
+        WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
+      }
+      tally.linesSent = number;
+      tally.bytesSent += line.size();
+      host_.ShowTally(tally);
       Pause(delay);
     }
     if (!stopped) stopped = host_.StopRequested();

@@ -3,7 +3,10 @@
 #pragma once
 
 #include "serial/com_port.h"
+#include <string>
+
 #include "transfer/installer_choice.h"
+#include "transfer/pacing.h"
 #include "transfer/transfer_host.h"
 
 class InstallerTransfer {
@@ -19,10 +22,18 @@ class InstallerTransfer {
   // 0x1A either), the port is closed and Run returns without "Done.".
   // A call while a transfer is running (from nested event processing) does nothing.
   void Run(InstallerChoice choice);
+  // The same for a file named by the caller, relative to the working directory.
+  void Run(const std::string& fileName);
   bool Running() const { return running_; }
+
+  // Applies to the transfers that start from now on. With a char delay a stop and a time-out are
+  // seen at each byte: a line stopped part-way is ended with its CR LF, so the device does not
+  // glue it to whatever the next transfer sends first.
+  void SetPacing(const TransferPacing& pacing) { pacing_ = pacing; }
 
  private:
   TComPort& port_;
   TransferHost& host_;
+  TransferPacing pacing_;
   bool running_ = false;
 };
