@@ -62,10 +62,24 @@ void AddUsbDevice(const fs::path& ttyEntry, const fs::path& sysRoot, PortDetails
   }
 }
 
+// The driver of the hardware behind the tty. Since Linux 6.5 the serial core puts two devices of
+// its own bus, serial-base, between a UART's device and its tty (drivers "port" and "ctrl"): they
+// say nothing of the hardware and are passed over.
+std::string HardwareDriver(const fs::path& ttyEntry, const fs::path& sysRoot) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(sysRoot, ec);
+  if (ec) return {};
+  fs::path device = fs::canonical(ttyEntry / "device", ec);
+  if (ec) return {};
+  while (IsWithin(device, root) && device != root && LinkName(device / "subsystem") == "serial-base")
+    device = device.parent_path();
+  return LinkName(device / "driver");
+}
+
 PortDetails DescribeSysfsTty(const std::string& name, const fs::path& ttyEntry, const fs::path& sysRoot) {
   PortDetails details;
   details.name = name;
-  details.driver = LinkName(ttyEntry / "device" / "driver");
+  details.driver = HardwareDriver(ttyEntry, sysRoot);
   AddUsbDevice(ttyEntry, sysRoot, details);
   return details;
 }

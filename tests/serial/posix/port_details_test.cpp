@@ -60,11 +60,13 @@ class FakeSysfs : public ::testing::Test {
     for (const auto& [name, value] : files)
       if (!value->empty()) Write(folder / name, *value + "\n");
   }
-  // Binds a driver of the bus to the device folder, as the kernel's "driver" link does.
+  // Binds a driver of the bus to the device folder, as the kernel's "driver" and "subsystem"
+  // links do.
   void BindDriver(const fs::path& device, const std::string& bus, const std::string& driver) {
     const fs::path target = Sys() / "bus" / bus / "drivers" / driver;
     fs::create_directories(target);
     fs::create_directory_symlink(fs::relative(target, device), device / "driver");
+    fs::create_directory_symlink(fs::relative(Sys() / "bus" / bus, device), device / "subsystem");
   }
   // The tty "name" of device: its folder under the device, the class entry linking to it, its
   // "device" link back up, and its node under /dev.
@@ -104,10 +106,15 @@ TEST_F(FakeSysfs, DescribesEachKindOfPortFromTheDeviceTree) {
   const fs::path acmInterface = Device("pci0000:00/0000:00:14.0/usb1/1-3/1-3:1.0");
   BindDriver(acmInterface, "usb", "cdc_acm");
   Tty(acmInterface, "ttyACM0");
-  // A legacy UART: a driver, nothing of USB.
+  // A legacy UART: a driver, nothing of USB. Since Linux 6.5 the serial core's own controller
+  // and port devices stand between the UART and its tty.
   const fs::path uart = Device("pnp0/00:04");
   BindDriver(uart, "pnp", "serial");
-  Tty(uart, "ttyS0");
+  const fs::path controller = Device("pnp0/00:04/00:04:0");
+  BindDriver(controller, "serial-base", "ctrl");
+  const fs::path uartPort = Device("pnp0/00:04/00:04:0/00:04:0.0");
+  BindDriver(uartPort, "serial-base", "port");
+  Tty(uartPort, "ttyS0");
   Write(Sys() / "class" / "tty" / "ttyS0" / "type", "4\n");
   // An on-chip UART whose device has no driver bound; the node named by the kernel.
   Tty(Device("platform/fe201000.serial"), "ttyAMA0", "serial/ama0");
