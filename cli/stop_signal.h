@@ -4,6 +4,7 @@
 
 #include <atomic>
 
-// Installs the handlers (POSIX: SIGINT and SIGTERM, the first of them only: a second one ends
-// the program at once; Windows: Ctrl-C and Ctrl-Break) and returns the flag they set.
+// Installs the handlers (POSIX: SIGINT, SIGTERM and SIGHUP unless ignored at start, each taken
+// once: a second one ends the program at once; Windows: Ctrl-C and Ctrl-Break) and returns the
+// flag they set.
 const std::atomic<bool>& InstallStopHandlers();

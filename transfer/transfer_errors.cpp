@@ -48,9 +48,12 @@ std::string ShortWriteMessage(EShortWrite::Part part, std::size_t line, std::siz
   // One byte either went or did not: a count of it would tell the user nothing.
   if (part == EShortWrite::Part::EndOfFile)
     return std::string("The write of the end-of-file byte 0x1A timed out: it was not sent") + kConsequence;
+  // A line end with a line number closes that line, stopped part-way in this transfer.
   const std::string what = part == EShortWrite::Part::Line
                                ? "line " + std::to_string(line) + " of " + std::to_string(lineCount)
-                               : "the line end that closes the line cut off last time";
+                           : line > 0 ? "the line end that closes line " + std::to_string(line) + " of " +
+                                            std::to_string(lineCount) + ", stopped part-way"
+                                      : "the line end that closes the line cut off last time";
   return "The write of " + what + " timed out: only " + std::to_string(sent) + " of its " +
          std::to_string(total) + " bytes went out" + kConsequence;
 }
