@@ -1,7 +1,7 @@
-// --list-ports: the ports the window's Setup dialog would list.
+// --list-ports: the ports the window's Setup dialog would list, with what the system says of each.
 #pragma once
 
 #include <ostream>
 
-// One port a line; with json, a JSON array of objects.
+// One port a line for people; with json, a JSON array of objects (cli/port_listing_format.h).
 void PrintPortListing(std::ostream& out, bool json);

@@ -21,7 +21,9 @@ set(CPACK_PACKAGE_DESCRIPTION
     "A single-window desktop tool that sends the VESKA installer, a BASIC program\n"
     "kept as a text file (VESKAC.BAS, else VESKA.BAS, in the current directory), to\n"
     "a device on a serial port, line by line with a pause after each line. Start it\n"
-    "in the folder holding the installer, or open the installer with it.")
+    "in the folder holding the installer, or open the installer with it.\n"
+    "veskasend-cli does the same from a terminal or a script, to several ports at\n"
+    "once, and lists the serial ports with what the system says of each.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 # Programs go into a package stripped of symbols and debugging information.
 set(CPACK_STRIP_FILES ON)

@@ -59,8 +59,10 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 # Control-flow protection is compiled in, but Debian 12's C start files carry no IBT/SHSTK
 # note, so no program linked against them can: that one check is left out.
-hardening-check --nocfprotection "$unpacked/usr/bin/veskasend" ||
-  fail "hardening-check: the program lacks a hardening feature"
+for program in veskasend veskasend-cli; do
+  hardening-check --nocfprotection "$unpacked/usr/bin/$program" ||
+    fail "hardening-check: $program lacks a hardening feature"
+done
 appstreamcli validate --no-net "$unpacked"/usr/share/metainfo/*.metainfo.xml ||
   fail "appstreamcli: the metainfo is not valid"
 
@@ -75,7 +77,7 @@ zip=$(only_package "$windows/packages" '*.zip')
 # The listing is taken whole before it is searched: a search that stops at the first match
 # would end the lister early, and under pipefail that broken pipe reads as a failure.
 listing=$(cmake -E tar tf "$zip")
-for member in veskasend.exe README-windows.txt LICENSE; do
+for member in veskasend.exe veskasend-cli.exe README-windows.txt LICENSE; do
   grep -qE "(^|/)${member//./\\.}\$" <<<"$listing" ||
     fail "the Windows build made no ZIP with $member in it ($(basename "$zip") lacks it); the .deb is $deb"
 done

@@ -32,6 +32,7 @@ zips=("$build"/veskasend-*-win64.zip)
 zip=${zips[0]}
 contents=$(cmake -E tar tf "$zip")
 grep -qx 'veskasend.exe' <<<"$contents" || fail "$zip lacks veskasend.exe: $contents"
+grep -qx 'veskasend-cli.exe' <<<"$contents" || fail "$zip lacks veskasend-cli.exe: $contents"
 grep -qx 'README-windows.txt' <<<"$contents" || fail "$zip lacks README-windows.txt: $contents"
 grep -qx 'LICENSE' <<<"$contents" || fail "$zip lacks LICENSE: $contents"
 # The Windows reader's text has CR LF line ends throughout and names the version of the ZIP.
@@ -41,16 +42,22 @@ unpacked=$(mktemp -d)
 readme_lines=$(wc -l <"$unpacked/README-windows.txt")
 readme_crlf=$(grep -c $'\r$' "$unpacked/README-windows.txt" || true)
 readme_title=$(head -1 "$unpacked/README-windows.txt")
-rm -rf "$unpacked"
 ((readme_lines > 0 && readme_crlf == readme_lines)) ||
   fail "README-windows.txt: $readme_crlf of $readme_lines lines end in CR LF"
 [[ $readme_title == "veskasend $version for Windows"$'\r' ]] ||
   fail "README-windows.txt begins '$readme_title', not with version $version"
-# Statically linked: only the system's own DLLs are imported.
-dlls=$(x86_64-w64-mingw32-objdump -p "$build/app/win32/veskasend.exe" | awk '/DLL Name:/ {print tolower($3)}' | sort -u)
-foreign=$(grep -v -x -E 'kernel32\.dll|user32\.dll|gdi32\.dll|msimg32\.dll|advapi32\.dll|ole32\.dll|msvcrt\.dll|api-ms-win-.*\.dll' <<<"$dlls" || true)
-[[ -z $foreign ]] || fail "veskasend.exe needs DLLs a bare Windows lacks: $foreign"
-echo "$(basename "$zip"): $(tr '\n' ' ' <<<"$contents"); imports: $(tr '\n' ' ' <<<"$dlls")"
+# Statically linked: only the system's own DLLs are imported (the command-line program's port
+# listing asks the device installer, setupapi.dll).
+imports() { x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ {print tolower($3)}' | sort -u; }
+system_dlls='kernel32\.dll|user32\.dll|gdi32\.dll|msimg32\.dll|advapi32\.dll|ole32\.dll|setupapi\.dll|msvcrt\.dll|api-ms-win-.*\.dll'
+for exe in veskasend.exe veskasend-cli.exe; do
+  dlls=$(imports "$unpacked/$exe")
+  foreign=$(grep -v -x -E "$system_dlls" <<<"$dlls" || true)
+  [[ -z $foreign ]] || fail "$exe needs DLLs a bare Windows lacks: $foreign"
+  echo "$exe imports: $(tr '\n' ' ' <<<"$dlls")"
+done
+rm -rf "$unpacked"
+echo "$(basename "$zip"): $(tr '\n' ' ' <<<"$contents")"
 
 step "far end of the line and the modem-line shim (host builds)"
 g++ -std=c++20 -O1 -pthread -I"$root/tests/support" -I"$root/tests/support/win32" \

@@ -81,3 +81,13 @@ add_test(NAME windows_front_end_144dpi COMMAND veska_front_end_tests
 set_tests_properties(windows_front_end windows_end_to_end windows_front_end_144dpi PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
 set_tests_properties(windows_front_end PROPERTIES ENVIRONMENT "VESKA_EXPECT_DPI=96")
 set_tests_properties(windows_front_end_144dpi PROPERTIES ENVIRONMENT "VESKA_EXPECT_DPI=144" LABELS dpi144)
+
+# veskasend-cli.exe as a script starts it: a transfer to the far end behind COM7 (exact bytes,
+# the pauses, exit status 0) and --list-ports naming the ports the script registered. The
+# program's path is the test's argument.
+add_executable(veska_cli_end_to_end_tests cli/win32/cli_end_to_end_test.cpp support/win32/far_end.cpp)
+target_link_libraries(veska_cli_end_to_end_tests PRIVATE veska_serial GTest::gtest ws2_32)
+target_include_directories(veska_cli_end_to_end_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/win32)
+add_dependencies(veska_cli_end_to_end_tests veskasend-cli)
+add_test(NAME windows_cli_end_to_end COMMAND veska_cli_end_to_end_tests $<TARGET_FILE:veskasend-cli>)
+set_tests_properties(windows_cli_end_to_end PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)

@@ -20,16 +20,6 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
   return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// The node's name under /dev as the kernel announces it (DEVNAME in uevent), which may differ
-// from the sysfs entry's name; the entry's name when the file does not say.
-std::string DeviceNodeName(const fs::path& ttyEntry) {
-  std::ifstream uevent(ttyEntry / "uevent");
-  std::string line;
-  while (std::getline(uevent, line))
-    if (StartsWith(line, "DEVNAME=") && line.size() > 8) return line.substr(8);
-  return ttyEntry.filename().string();
-}
-
 // The legacy ttyS ports are all registered whether or not a UART answers at their address; the
 // serial core tells which have one by the port's "type" attribute (0 is PORT_UNKNOWN). Asking the
 // driver instead would mean opening the port, which raises DTR and RTS and can reset whatever is
@@ -53,7 +43,7 @@ void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot, std
     std::error_code statEc;
     const bool hasHardware = fs::exists(entry / "device", statEc);
     if (!hasHardware && !StartsWith(name, "rfcomm")) continue;
-    const fs::path node = devRoot / DeviceNodeName(entry);
+    const fs::path node = SysfsTtyNode(entry, devRoot);
     if (!fs::exists(node, statEc)) continue;
     if (StartsWith(name, "ttyS") && !SysfsShowsUart(entry)) continue;
     ports.push_back(node.string());
@@ -86,6 +76,16 @@ void AddPseudoTerminalLinks(const fs::path& folder, const fs::path& devRoot, std
 }
 
 }  // namespace
+
+// The kernel announces the node's name (DEVNAME in uevent), which may differ from the sysfs
+// entry's name; the entry's name when the file does not say.
+fs::path SysfsTtyNode(const fs::path& ttyEntry, const fs::path& devRoot) {
+  std::ifstream uevent(ttyEntry / "uevent");
+  std::string line;
+  while (std::getline(uevent, line))
+    if (StartsWith(line, "DEVNAME=") && line.size() > 8) return devRoot / line.substr(8);
+  return devRoot / ttyEntry.filename();
+}
 
 bool PortNameLess(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package as a user gets it: made by cpack from the build, its control fields and
-# files, its desktop entry, icons, manual page, metainfo, copyright and changelog, and the
+# files, its desktop entry, icons, manual pages, metainfo, copyright and changelog, the
 # packaged program started offscreen from an unpacked root up to its first paint, directly and
-# through the desktop entry's "Open with" helper. Changes nothing on the machine: all of it happens in a temporary
+# through the desktop entry's "Open with" helper, and the packaged veskasend-cli sending to a
+# pseudo-terminal pair (socat). Changes nothing on the machine: all of it happens in a temporary
 # folder, and the installation is only simulated.
 #
 #   deb_package_test.sh <cpack> <build dir> <first-paint preload library> <version> <LICENSE>
@@ -19,7 +20,7 @@ stop() { printf 'FAIL: %s\n' "$*"; exit 1; }
 section() { mark=$failures; }
 passed() { if ((failures == mark)); then printf 'ok: %s\n' "$*"; fi; }
 
-for tool in dpkg-deb dpkg-query dpkg-shlibdeps desktop-file-validate appstreamcli file readelf ldd apt-get man; do
+for tool in dpkg-deb dpkg-query dpkg-shlibdeps desktop-file-validate appstreamcli file readelf ldd apt-get man socat; do
   command -v "$tool" >/dev/null || stop "$tool is missing (scripts/setup.sh installs it)"
 done
 
@@ -117,11 +118,13 @@ passed "control fields"
 section
 expected=$(printf '%s\n' \
   '-rwxr-xr-x root/root ./usr/bin/veskasend' \
+  '-rwxr-xr-x root/root ./usr/bin/veskasend-cli' \
   '-rwxr-xr-x root/root ./usr/libexec/veskasend/veskasend-open' \
   '-rw-r--r-- root/root ./usr/share/applications/veskasend.desktop' \
   '-rw-r--r-- root/root ./usr/share/doc/veskasend/changelog.gz' \
   '-rw-r--r-- root/root ./usr/share/doc/veskasend/copyright' \
   '-rw-r--r-- root/root ./usr/share/man/man1/veskasend.1.gz' \
+  '-rw-r--r-- root/root ./usr/share/man/man1/veskasend-cli.1.gz' \
   '-rw-r--r-- root/root ./usr/share/metainfo/local.veskasend.veskasend.metainfo.xml' \
   '-rw-r--r-- root/root ./usr/share/mime/packages/veskasend.xml' \
   '-rw-r--r-- root/root ./usr/share/icons/hicolor/16x16/apps/veskasend.png' \
@@ -139,31 +142,42 @@ passed "$(wc -l <<<"$expected") files, as installed"
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 program="$root/usr/bin/veskasend"
+cli="$root/usr/bin/veskasend-cli"
 
-# --- the program file: for this architecture, no library path of its own (nothing is taken from
-# the build tree), every library it links of a package named in Depends (what shlibdeps found)
+# --- the program files: for this architecture, no library path of their own (nothing is taken
+# from the build tree), every library they link of a package named in Depends (what shlibdeps
+# found); the window links Qt, the command-line program does not
+check_program_file() {
+  local file=$1 wants_qt=$2 kind dynamic needed qt_needed resolved paths=() lib path owned pkg
+  kind=$(file -b "$file")
+  grep -q 'ELF 64-bit LSB .*x86-64' <<<"$kind" || fail "$file is $kind"
+  dynamic=$(readelf -d "$file")
+  if grep -Eq 'RPATH|RUNPATH' <<<"$dynamic"; then
+    fail "$file carries a library path: $(grep -E 'RPATH|RUNPATH' <<<"$dynamic")"
+  fi
+  needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
+  qt_needed=$(grep -c '^libQt6' <<<"$needed" || true)
+  if [[ $wants_qt == yes ]]; then
+    ((qt_needed > 0)) || fail "$file links no Qt library: $needed"
+  else
+    ((qt_needed == 0)) || fail "$file links Qt: $(grep '^libQt6' <<<"$needed" | tr '\n' ' ')"
+  fi
+  resolved=$(ldd "$file")
+  for lib in $needed; do
+    path=$(awk -v l="$lib" '$1 == l && $2 == "=>" { print $3; exit }' <<<"$resolved")
+    if [[ $path == /* ]]; then paths+=("$path"); else fail "$lib is not found here"; fi
+  done
+  owned=$(owners "${paths[@]}")
+  for path in "${paths[@]}"; do
+    pkg=$(owner_of "$path" "$owned")
+    depends_on "$pkg" || fail "$file links $path of '${pkg:-no package}', not in Depends"
+  done
+  echo "${file##*/}: $(wc -w <<<"$needed") libraries ($qt_needed of Qt)"
+}
 section
-kind=$(file -b "$program")
-grep -q 'ELF 64-bit LSB .*x86-64' <<<"$kind" || fail "the program is $kind"
-dynamic=$(readelf -d "$program")
-if grep -Eq 'RPATH|RUNPATH' <<<"$dynamic"; then
-  fail "the program carries a library path: $(grep -E 'RPATH|RUNPATH' <<<"$dynamic")"
-fi
-needed=$(sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' <<<"$dynamic")
-qt_needed=$(grep -c '^libQt6' <<<"$needed" || true)
-((qt_needed > 0)) || fail "the program links no Qt library: $needed"
-resolved=$(ldd "$program")
-paths=()
-for lib in $needed; do
-  path=$(awk -v l="$lib" '$1 == l && $2 == "=>" { print $3; exit }' <<<"$resolved")
-  if [[ $path == /* ]]; then paths+=("$path"); else fail "$lib is not found here"; fi
-done
-owned=$(owners "${paths[@]}")
-for path in "${paths[@]}"; do
-  pkg=$(owner_of "$path" "$owned")
-  depends_on "$pkg" || fail "the program links $path of '${pkg:-no package}', not in Depends"
-done
-passed "the program links $(wc -w <<<"$needed") libraries ($qt_needed of Qt), each of a package in Depends"
+check_program_file "$program" yes
+check_program_file "$cli" no
+passed "the programs link only libraries of packages in Depends; only the window links Qt"
 
 # --- desktop entry and icons
 section
@@ -227,7 +241,27 @@ first=$(zcat "$changelog" | sed -n 1p)
 zcat "$changelog" >"$work/changelog"
 grep -Eq '^ -- .+  [A-Z][a-z]{2}, [0-9]{2} [A-Z][a-z]{2} [0-9]{4} ' "$work/changelog" ||
   fail "the changelog has no trailer line: $(cat "$work/changelog")"
-passed "manual page, metainfo, copyright and changelog"
+# The command-line program's page names every option and exit status its --help names, so it
+# cannot fall behind the program.
+cli_manual="$root/usr/share/man/man1/veskasend-cli.1.gz"
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$cli_manual" 2>&1 >"$work/cli-man.txt") ||
+  fail "man cannot show the veskasend-cli manual page: $man_warnings"
+[[ -z $man_warnings ]] || fail "the veskasend-cli manual page draws warnings: $man_warnings"
+# man hyphenates at the line end; the options are looked for in the page joined up again.
+cli_man_text=$(sed -e ':a' -e '/[a-z]\xe2\x80\x90$/N; s/\xe2\x80\x90\n *//; ta' "$work/cli-man.txt")
+help=$("$cli" --help) || fail "veskasend-cli --help failed"
+help_options=$(grep -oE -- '(^|[ ,])--[a-z][a-z-]+' <<<"$help" | sed 's/^[ ,]*//' | sort -u)
+[[ -n $help_options ]] || fail "veskasend-cli --help names no options: $help"
+for option in $help_options "veskasend-cli - send the VESKA installer" "EXIT STATUS"; do
+  grep -qF -- "$option" <<<"$cli_man_text" || fail "the veskasend-cli manual page does not say '$option'"
+done
+help_statuses=$(sed -n '/^Exit status/,$p' <<<"$help" | grep -oE '^ +[0-9]+ ' | tr -d ' ')
+[[ -n $help_statuses ]] || fail "veskasend-cli --help names no exit statuses: $help"
+# Each status is a tag of its own, at the section's indent, alone or followed by its text.
+man_statuses=$(sed -n '/^EXIT STATUS/,/^[A-Z]/p' "$work/cli-man.txt" | sed -nE 's/^ {7}([0-9]+)( {2,}.*)?$/\1/p')
+[[ $(sort -n <<<"$help_statuses") == $(sort -n <<<"$man_statuses") ]] ||
+  fail "exit statuses: --help names $(echo $help_statuses), the manual page $(echo $man_statuses)"
+passed "manual pages ($(wc -w <<<"$help_options") options and $(wc -w <<<"$help_statuses") exit statuses of veskasend-cli), metainfo, copyright and changelog"
 
 # --- the packaged program, started from a folder holding the installer, up to its first paint
 section
@@ -299,6 +333,37 @@ grep -qxF "folder $(cd "$work/installer folder" && pwd -P)" "$work/open.out" || 
 grep -qxF "button Transfer VESKA installer=enabled" "$work/open.out" ||
   fail "started by the helper, the program did not find the installer beside the file"
 passed "the helper started the program in the file's folder"
+
+# --- the packaged veskasend-cli: its version, and a transfer to a pseudo-terminal pair standing
+# in for the cable and the device
+section
+cli_version=$(env -u LD_LIBRARY_PATH "$cli" --version) || fail "veskasend-cli --version failed"
+[[ $cli_version == "veskasend-cli $version" ]] || fail "veskasend-cli --version says '$cli_version'"
+cli_run="$work/cli"
+mkdir "$cli_run"
+printf '10 PRINT "HELLO"\r\n20 END\r\n' >"$cli_run/VESKA.BAS"
+socat pty,raw,echo=0,link="$cli_run/device" pty,raw,echo=0,link="$cli_run/port" 2>"$cli_run/socat.err" &
+socat_pid=$!
+for _ in $(seq 100); do [[ -e $cli_run/device && -e $cli_run/port ]] && break; sleep 0.05; done
+timeout 60 cat "$cli_run/device" >"$cli_run/received" &
+reader_pid=$!
+set +e
+(cd "$cli_run" && env -u LD_LIBRARY_PATH timeout 60 "$cli" -p "$cli_run/port" >"$cli_run/out" 2>"$cli_run/err" </dev/null)
+cli_status=$?
+set -e
+expected_bytes=$(printf '10 PRINT "HELLO"\r\n20 END\r\n\x1a' | od -An -tx1 | tr -s ' \n' ' ')
+for _ in $(seq 100); do
+  (($(stat -c %s "$cli_run/received") >= 25)) && break
+  sleep 0.05
+done
+sleep 0.2  # anything after the end would arrive now
+kill "$reader_pid" "$socat_pid" 2>/dev/null || true
+wait "$reader_pid" "$socat_pid" 2>/dev/null || true
+received_bytes=$(od -An -tx1 "$cli_run/received" | tr -s ' \n' ' ')
+[[ $cli_status -eq 0 ]] || fail "veskasend-cli ended with status $cli_status: $(cat "$cli_run/err")"
+[[ $received_bytes == "$expected_bytes" ]] ||
+  fail "the device got$received_bytes, not$expected_bytes (socat: $(cat "$cli_run/socat.err"))"
+passed "the packaged veskasend-cli ($cli_version) sent VESKA.BAS to a pseudo-terminal, status 0"
 
 # --- installable here: apt resolves its dependencies (a simulation; nothing is installed)
 section

@@ -1,0 +1,257 @@
+// The real veskasend-cli.exe, started as a script starts it, in a folder with an installer: the
+// far end behind COM7 checks the bytes and the pause after each line, the exit status says the
+// transfer went through, and --list-ports lists the ports the system registered, COM7 among
+// them. The program's path is the test's first argument (a Linux path, which Wine reaches
+// through drive Z:).
+#include <gtest/gtest.h>
+
+#include "serial/win32/win32_api.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "far_end.h"
+#include "serial/port_list.h"
+
+namespace {
+
+using std::chrono::milliseconds;
+
+std::string g_program;  // set by main
+
+std::wstring ProgramPath() {
+  std::string path = g_program;
+  if (!path.empty() && path[0] == '/') path = "Z:" + path;
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return WideFromUtf8(path);
+}
+
+class Handle {
+ public:
+  Handle() = default;
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { Reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE* Out() { return &h_; }
+  HANDLE get() const { return h_; }
+  void Reset() {
+    if (h_ && h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = nullptr;
+  }
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
+// Everything a pipe gives until its writer closes it, read on a thread of its own so that
+// neither pipe can fill up and hold the program.
+class PipeReader {
+ public:
+  explicit PipeReader(HANDLE read) : read_(read), thread_([this] {
+    char chunk[4096];
+    DWORD n = 0;
+    while (ReadFile(read_, chunk, sizeof chunk, &n, nullptr) && n > 0) text_.append(chunk, n);
+  }) {}
+  ~PipeReader() {
+    if (thread_.joinable()) thread_.join();
+  }
+  std::string Text() {
+    if (thread_.joinable()) thread_.join();
+    return text_;
+  }
+
+ private:
+  HANDLE read_;
+  std::string text_;
+  std::thread thread_;
+};
+
+struct ProgramRun {
+  std::optional<DWORD> status;  // nothing: still running at the limit (then ended)
+  std::string out, err;
+};
+
+// Starts the program with these arguments in `folder`, stdin empty, stdout and stderr captured.
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder, milliseconds limit) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  Handle outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(outRead.Out(), outWrite.Out(), &inherit, 0) || !CreatePipe(errRead.Out(), errWrite.Out(), &inherit, 0))
+    throw std::runtime_error("CreatePipe failed");
+  SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
+  Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul.get();
+  startup.hStdOutput = outWrite.get();
+  startup.hStdError = errWrite.get();
+  const std::wstring program = ProgramPath();
+  std::wstring commandLine = L"\"" + program + L"\"";
+  for (const std::string& argument : arguments) commandLine += L" \"" + WideFromUtf8(argument) + L"\"";
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                      folder.wstring().c_str(), &startup, &info))
+    throw std::runtime_error("CreateProcess failed: " + std::to_string(GetLastError()));
+  Handle process(info.hProcess), thread(info.hThread);
+  // Only the child holds the write ends now: the readers see the end when it exits.
+  outWrite.Reset();
+  errWrite.Reset();
+  PipeReader out(outRead.get()), err(errRead.get());
+
+  ProgramRun run;
+  if (WaitForSingleObject(process.get(), static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
+    DWORD status = 0;
+    GetExitCodeProcess(process.get(), &status);
+    run.status = status;
+  } else {
+    TerminateProcess(process.get(), 99);
+  }
+  run.out = out.Text();
+  run.err = err.Text();
+  return run;
+}
+
+// A fresh folder of the test's own, removed at the end.
+class Folder {
+ public:
+  Folder() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    path_ = std::filesystem::path(temp) / ("veska-cli-" + std::to_string(GetCurrentProcessId()));
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::vector<std::string> SplitList(const char* text) {
+  std::vector<std::string> items;
+  std::stringstream in(text ? text : "");
+  for (std::string item; std::getline(in, item, ',');)
+    if (!item.empty()) items.push_back(item);
+  return items;
+}
+
+std::string Show(const ProgramRun& run) {
+  return "status " + (run.status ? std::to_string(*run.status) : std::string("none (killed)")) + "\nstdout:\n" +
+         run.out + "\nstderr:\n" + run.err;
+}
+
+TEST(CliEndToEnd, SendsTheInstallerToCom7AndExitsWith0) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  device.OpenLine();
+  const std::vector<std::string> lines = {"10 PRINT \"VESKA\"", "20 REM line two", "", "30 END"};
+  Folder folder;
+  {
+    std::ofstream installer(folder.Path() / "VESKA.BAS", std::ios::binary);
+    for (const std::string& line : lines) installer << line << "\r\n";
+  }
+
+  const ProgramRun run = RunProgram({"--port", FarEnd::PortName()}, folder.Path(), milliseconds(60000));
+  std::string expected;
+  for (const std::string& line : lines) expected += line + "\r\n";
+  expected += '\x1A';
+  EXPECT_EQ(device.WaitForBytes(expected.size() + 1, milliseconds(2000)), expected);
+  ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
+
+  // The pauses: 96 ms after each line at 9600 baud, so each line (and the Ctrl-Z) arrives at
+  // least that long after the one before; generous bounds.
+  std::vector<long long> lineStarts;
+  std::size_t offset = 0, nextStart = 0;
+  for (const FarEnd::TimedBytes& piece : device.ReceivedWithTimes()) {
+    for (std::size_t i = 0; i < piece.bytes.size(); ++i, ++offset)
+      if (offset == nextStart) {
+        lineStarts.push_back(piece.atMs);
+        const std::size_t lineEnd = expected.find("\r\n", offset);
+        nextStart = lineEnd == std::string::npos ? expected.size() : lineEnd + 2;
+      }
+  }
+  ASSERT_EQ(lineStarts.size(), lines.size() + 1);
+  for (std::size_t i = 1; i < lineStarts.size(); ++i) {
+    const long long gap = lineStarts[i] - lineStarts[i - 1];
+    EXPECT_GE(gap, 80) << "pause before piece " << i;
+    EXPECT_LT(gap, 3000) << "pause before piece " << i;
+  }
+  std::cout << "[ transfer ] " << Show(run) << "\n";
+}
+
+// The ports the test script registered, and only the system's ports, in the window's order.
+TEST(CliEndToEnd, ListPortsNamesTheRegisteredPortsCom7Among) {
+  const std::vector<std::string> registered = SplitList(std::getenv("VESKA_REGISTERED_PORTS"));
+  if (registered.empty()) GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
+  Folder folder;
+  const ProgramRun run = RunProgram({"--list-ports"}, folder.Path(), milliseconds(30000));
+  ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
+  std::cout << "[ --list-ports ]\n" << run.out;
+
+  std::vector<std::string> names;
+  for (const std::string& line : Lines(run.out)) names.push_back(line.substr(0, line.find(' ')));
+  // The same ports, in the same order, as the window's list.
+  EXPECT_EQ(names, ListSerialPorts());
+  EXPECT_NE(std::find(names.begin(), names.end(), FarEnd::PortName()), names.end()) << run.out;
+  for (const std::string& port : registered)
+    EXPECT_NE(std::find(names.begin(), names.end(), port), names.end()) << port << " missing:\n" << run.out;
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), PortNameLess));
+}
+
+TEST(CliEndToEnd, ListPortsAsJsonHasAnObjectForCom7) {
+  if (SplitList(std::getenv("VESKA_REGISTERED_PORTS")).empty())
+    GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
+  Folder folder;
+  const ProgramRun run = RunProgram({"--list-ports", "--json"}, folder.Path(), milliseconds(30000));
+  ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
+  std::cout << "[ --list-ports --json ]\n" << run.out;
+
+  const std::vector<std::string> lines = Lines(run.out);
+  ASSERT_GE(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines.front(), "[");
+  EXPECT_EQ(lines.back(), "]");
+  const std::string com7 = "  {\"name\": \"" + FarEnd::PortName() + "\", \"driver\": null, \"usb_vendor_id\": null, "
+                           "\"usb_product_id\": null, \"manufacturer\": null, \"product\": null, "
+                           "\"serial_number\": null, \"friendly_name\": ";
+  const auto found = std::find_if(lines.begin(), lines.end(),
+                                  [&](const std::string& line) { return line.rfind(com7, 0) == 0; });
+  EXPECT_NE(found, lines.end()) << "no object for " << FarEnd::PortName() << ":\n" << run.out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s <path of veskasend-cli.exe>\n", argv[0]);
+    return 2;
+  }
+  g_program = argv[1];
+  return RUN_ALL_TESTS();
+}
