@@ -3,66 +3,27 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/utf8.h"
+
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+constexpr char16_t kReplacement = 0xFFFD;
 
-// The length of the well-formed UTF-8 sequence at the start of text, or 0 if none starts there
-// (a stray continuation byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
-std::size_t Utf8SequenceLength(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint8_t low = 0x80, high = 0xBF;  // the range allowed for the second byte
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // overlong below U+0800
-    if (lead == 0xED) high = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // overlong below U+10000
-    if (lead == 0xF4) high = 0x8F;  // beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i)
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-  return length;
-}
+bool IsControl(char16_t unit) { return unit < 0x20 || unit == 0x7F; }
 
-// Calls emit for each character of text: a well-formed sequence as it is, each other byte as
-// an empty view (for the caller to replace).
-template <typename Emit>
-void ForEachCharacter(std::string_view text, Emit emit) {
-  while (!text.empty()) {
-    const std::size_t length = Utf8SequenceLength(text);
-    emit(text.substr(0, length));
-    text.remove_prefix(std::max<std::size_t>(length, 1));
-  }
-}
-
-bool IsControl(std::string_view character) {
-  const auto c = static_cast<std::uint8_t>(character[0]);
-  return character.size() == 1 && (c < 0x20 || c == 0x7F);
-}
-
-// The text for a terminal: nothing that moves the cursor or breaks the line.
+// The text for a terminal: nothing that moves the cursor or breaks the line; bytes that are not
+// UTF-8 replaced.
 std::string Printable(std::string_view text) {
-  std::string out;
-  ForEachCharacter(text, [&](std::string_view character) {
-    out += character.empty() || IsControl(character) ? kReplacement : character;
-  });
-  return out;
+  std::u16string units = Utf16FromUtf8(text);
+  std::replace_if(units.begin(), units.end(), IsControl, kReplacement);
+  return Utf8FromUtf16(units);
 }
 
+// Characters, not bytes: a surrogate pair is one.
 std::size_t Width(std::string_view printable) {
-  std::size_t characters = 0;
-  ForEachCharacter(printable, [&](std::string_view) { ++characters; });
-  return characters;
+  const std::u16string units = Utf16FromUtf8(printable);
+  return static_cast<std::size_t>(
+      std::count_if(units.begin(), units.end(), [](char16_t u) { return u < 0xDC00 || u > 0xDFFF; }));
 }
 
 // What is known of a port, the most telling first.
@@ -91,27 +52,35 @@ std::string JsonValue(const std::string& text) { return text.empty() ? "null" : 
 std::string JsonString(std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "\"";
-  ForEachCharacter(text, [&](std::string_view character) {
-    if (character.empty()) {
-      out += "\\ufffd";
-      return;
+  std::u16string plain;  // characters kept as they are, written out as UTF-8 in one go
+  const auto flush = [&] {
+    out += Utf8FromUtf16(plain);
+    plain.clear();
+  };
+  for (const char16_t unit : Utf16FromUtf8(text)) {
+    const char* escape = nullptr;
+    switch (unit) {
+      case u'"': escape = "\\\""; break;
+      case u'\\': escape = "\\\\"; break;
+      case u'\b': escape = "\\b"; break;
+      case u'\f': escape = "\\f"; break;
+      case u'\n': escape = "\\n"; break;
+      case u'\r': escape = "\\r"; break;
+      case u'\t': escape = "\\t"; break;
+      case kReplacement: escape = "\\ufffd"; break;  // visible as what it is: a byte that was not UTF-8
+      default: break;
     }
-    const auto c = static_cast<std::uint8_t>(character[0]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (IsControl(character))
-          out += std::string("\\u00") + kHex[c >> 4] + kHex[c & 0xF];
-        else
-          out += character;
+    if (!escape && !IsControl(unit)) {
+      plain += unit;
+      continue;
     }
-  });
+    flush();
+    if (escape)
+      out += escape;
+    else
+      out += std::string("\\u00") + kHex[unit >> 4] + kHex[unit & 0xF];
+  }
+  flush();
   return out + "\"";
 }
 
