@@ -9,6 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VESKA_WIN_BUILD:-$root/build-win}
 source "$root/scripts/wine-prefix.sh"
+wine_hide_host_serial_ports "$@"
 
 (cd "$root" && cmake --preset win64 -B "$build" >/dev/null)
 cmake --build "$build" --target veskasend veska_windows_bench -j"${JOBS:-2}" >/dev/null

@@ -10,6 +10,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${VESKA_WIN_BUILD:-$root/build-win}
 bash "$root/scripts/setup.sh" windows screenshots
 source "$root/scripts/wine-prefix.sh"
+wine_hide_host_serial_ports "$@"
 
 (cd "$root" && cmake --preset win64 -B "$build" >/dev/null)
 cmake --build "$build" --target veskasend -j"${JOBS:-2}" >/dev/null

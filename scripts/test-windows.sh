@@ -18,6 +18,7 @@ step() { printf '\n---- %s\n' "$*"; }
 fail() { printf 'test-windows: %s\n' "$*" >&2; exit 1; }
 
 source "$root/scripts/wine-prefix.sh"
+wine_hide_host_serial_ports "$@"
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || fail "mingw-w64 not found (scripts/setup.sh installs it)"
 
 step "cross build"

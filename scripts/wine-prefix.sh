@@ -1,12 +1,17 @@
 # Shared by the Windows scripts (test-windows.sh, bench-windows.sh, screenshots-windows.sh):
 # a virtual display and a private Wine prefix set up as these machines need. Source it, then:
 #
+#   wine_hide_host_serial_ports "$@"   first of all: re-runs the script where /dev/ttyS* are /dev/null
 #   wine_start "$dir"        Xvfb on a free display, a fresh prefix in $dir/prefix, wineserver up
 #   wine_stop                ends the prefix's processes and the display (also from a trap)
 #
 # The facts behind the settings, measured on Debian 12's Wine 8:
-# - Wine maps /dev/ttyS* to COM ports by itself, and /dev/ttyS0 is the machine's console here:
-#   COM1-COM4 are mapped to /dev/null before anything lists or opens a port.
+# - Wine probes every /dev/ttyS* when a prefix starts (it opens each to ask the driver) and maps
+#   those that answer to the first COM numbers no registry entry claims: with COM1-COM4 claimed,
+#   /dev/ttyS0, the machine's console here, becomes COM5. Claiming more numbers only moves it up.
+#   So the scripts run Wine in a mount namespace of their own in which every /dev/ttyS* is
+#   /dev/null: COM5 still exists there, but leads nowhere.
+#   COM1-COM4 are mapped to /dev/null as well, for where no namespace can be made.
 # - Debian's Wine does not read /usr/share/wine/fonts: the fonts are linked into the prefix (the
 #   raster .fon files too: MS Sans Serif is one, as on Windows), and Tahoma (also bold) links to
 #   IPA Gothic for the Japanese caption.
@@ -25,6 +30,24 @@ unset WAYLAND_DISPLAY
 
 wine_xvfb_pid=
 wine_dir=
+
+# Re-runs the calling script in a private mount namespace where each /dev/ttyS* is /dev/null, then
+# hides them there; returns at once when already inside. Needs root (as CI runs) or an unprivileged
+# user namespace; without either it says so and goes on, relying on the COM1-COM4 mapping only.
+wine_hide_host_serial_ports() {
+  local device
+  if [[ -z ${VESKA_SERIAL_HIDDEN:-} ]]; then
+    if unshare --mount --propagation private true 2>/dev/null; then
+      VESKA_SERIAL_HIDDEN=1 exec unshare --mount --propagation private bash "$0" "$@"
+    fi
+    echo "warning: no private mount namespace; Wine will see the host's /dev/ttyS* (never open COM5 and up)" >&2
+    return 0
+  fi
+  for device in /dev/ttyS*; do
+    [[ -e $device ]] || continue
+    mount --bind /dev/null "$device" || { echo "cannot hide $device from Wine" >&2; return 1; }
+  done
+}
 
 # A display number no X server uses.
 wine_free_display() {
@@ -72,6 +95,16 @@ wine_start() {
   wine_reg_add "$link" /v Tahoma /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic'
   wine_reg_add "$link" /v 'Tahoma Bold' /t REG_MULTI_SZ /d 'ipag.ttf,IPAGothic'
   wine_restart
+  # Which COM port leads to a serial device of the host: Wine maps the /dev/ttyS* names whatever
+  # they are, so what counts is whether the name is /dev/null here (stat only, nothing opened).
+  local port target
+  for port in "$WINEPREFIX"/dosdevices/com*; do
+    target=$(readlink "$port" || true)
+    [[ $target == /dev/ttyS* ]] || continue
+    [[ $(stat -L -c %t:%T "$target") == 1:3 ]] && continue
+    [[ -n ${VESKA_SERIAL_HIDDEN:-} ]] && { echo "Wine maps ${port##*/} to the host's $target" >&2; return 1; }
+    echo "warning: Wine maps ${port##*/} to the host's $target: no test may open it" >&2
+  done
 }
 
 # Restarts the prefix's server so that changes to the ports and fonts are taken up; the services
