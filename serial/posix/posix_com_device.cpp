@@ -376,7 +376,8 @@ DeviceStatus PosixComDevice::FinishWrite(std::size_t& written) {
     // A tty that reported room and took nothing would report it again at once: look later.
     const bool waitForRoom = !handedOver && !(roomReported && sent_ == before);
     const int recheckMs = leftMs < 0 ? kRecheckMs : std::min(leftMs, kRecheckMs);
-    pollfd fds[2] = {{abort_.WaitFd(), POLLIN, 0}, {fd_, static_cast<short>(waitForRoom ? POLLOUT : 0), 0}};
+    // The tty only while waiting for room: a hang-up while its queue drains is not looked for.
+    pollfd fds[2] = {{abort_.WaitFd(), POLLIN, 0}, {waitForRoom ? fd_ : -1, POLLOUT, 0}};
     const int n = poll(fds, 2, waitForRoom ? leftMs : recheckMs);
     if (n < 0 && errno != EINTR) return EndWrite(FailedWith(errno));
     if (fds[1].revents & (POLLHUP | POLLERR)) return EndWrite(DeviceStatus::Gone(EIO));
