@@ -53,6 +53,6 @@ std::string_view ExitStatusHelp() {
          "  69   a port cannot be opened, configured or closed\n"
          "  70   an internal error (out of memory, ...)\n"
          "  74   a write failed or timed out: the device may hold part of the program\n"
-         "  130  interrupted (Ctrl-C, SIGINT, SIGTERM; Ctrl-Break on Windows)\n"
+         "  130  interrupted (Ctrl-C, SIGINT, SIGTERM, SIGHUP; Ctrl-Break on Windows)\n"
          "With several ports, the worst outcome of all, in the order 130, 74, 70, 69, 65, 66, 0.\n";
 }

@@ -12,7 +12,7 @@ enum class ExitStatus : int {
   Port = 69,         // the port cannot be opened, configured or closed
   Internal = 70,     // anything else (out of memory, ...)
   Write = 74,        // a write failed or timed out: the device may hold part of the program
-  Interrupted = 130  // Ctrl-C, SIGINT or SIGTERM (Ctrl-Break on Windows)
+  Interrupted = 130  // Ctrl-C, SIGINT, SIGTERM or SIGHUP (Ctrl-Break on Windows)
 };
 
 // The worse of two outcomes, in the order (worst first) interrupted, write, internal, port,

@@ -2,9 +2,9 @@
 // pause, send 0x1A, close, report "Done.". Runs on the calling (user-interface) thread.
 #pragma once
 
-#include "serial/com_port.h"
 #include <string>
 
+#include "serial/com_port.h"
 #include "transfer/installer_choice.h"
 #include "transfer/pacing.h"
 #include "transfer/transfer_host.h"
