@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The Windows build and its tests: cross-builds veskasend.exe, its front-end tests, the console
-# test program of the serial and transfer layers and the benchmark with mingw-w64, packs the ZIP,
-# checks the resources and that the program needs no DLL of the compiler, and runs the tests
-# under Wine in a private prefix on a virtual display (scripts/wine-prefix.sh). A Linux
+# The Windows build and its tests: cross-builds veskasend.exe, veskasend-cli.exe, its front-end
+# tests, the console test program of the serial and transfer layers and the benchmark with
+# mingw-w64, packs the ZIP, checks the resources and that the programs need no DLL of the
+# compiler, and runs the tests under Wine in a private prefix on a virtual display
+# (scripts/wine-prefix.sh). A Linux
 # pseudo-terminal, held by a small helper on this side, stands in for the device behind COM7.
 # The code-page tests run under code pages 1252, 932 and 65001 (tests/win32_tests.cmake says
 # how). The layout tests run again on a screen of 144 dots per inch. Leaves HOME alone; exits

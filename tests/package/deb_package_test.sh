@@ -247,8 +247,9 @@ cli_manual="$root/usr/share/man/man1/veskasend-cli.1.gz"
 man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$cli_manual" 2>&1 >"$work/cli-man.txt") ||
   fail "man cannot show the veskasend-cli manual page: $man_warnings"
 [[ -z $man_warnings ]] || fail "the veskasend-cli manual page draws warnings: $man_warnings"
-# man hyphenates at the line end; the options are looked for in the page joined up again.
-cli_man_text=$(sed -e ':a' -e '/[a-z]\xe2\x80\x90$/N; s/\xe2\x80\x90\n *//; ta' "$work/cli-man.txt")
+# man hyphenates at the line end and justifies with extra blanks; the texts are looked for in the
+# page joined up again, blanks squeezed.
+cli_man_text=$(sed -e ':a' -e '/[a-z]\xe2\x80\x90$/N; s/\xe2\x80\x90\n *//; ta' "$work/cli-man.txt" | tr -s ' ')
 help=$("$cli" --help) || fail "veskasend-cli --help failed"
 help_options=$(grep -oE -- '(^|[ ,])--[a-z][a-z-]+' <<<"$help" | sed 's/^[ ,]*//' | sort -u)
 [[ -n $help_options ]] || fail "veskasend-cli --help names no options: $help"

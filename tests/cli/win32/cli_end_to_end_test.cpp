@@ -183,6 +183,9 @@ TEST(CliEndToEnd, SendsTheInstallerToCom7AndExitsWith0) {
   expected += '\x1A';
   EXPECT_EQ(device.WaitForBytes(expected.size() + 1, milliseconds(2000)), expected);
   ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
+  // Not a console: no progress, only the result.
+  EXPECT_EQ(Lines(run.out), std::vector<std::string>{"Done."}) << Show(run);
+  EXPECT_EQ(run.err, "") << Show(run);
 
   // The pauses: 96 ms after each line at 9600 baud, so each line (and the Ctrl-Z) arrives at
   // least that long after the one before; generous bounds.
