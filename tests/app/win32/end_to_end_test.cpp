@@ -176,16 +176,7 @@ TEST(EndToEnd, TheProgramSendsTheInstallerThroughItsWindowAndEndsWithStatus0) {
 
   // The pauses: 96 ms after each line at 9600 baud, so each line (and the Ctrl-Z) arrives at
   // least that long after the one before; generous bounds.
-  std::vector<long long> lineStarts;
-  std::size_t offset = 0, nextStart = 0;
-  for (const FarEnd::TimedBytes& piece : device.ReceivedWithTimes()) {
-    for (std::size_t i = 0; i < piece.bytes.size(); ++i, ++offset)
-      if (offset == nextStart) {
-        lineStarts.push_back(piece.atMs);
-        const std::size_t lineEnd = expected.find("\r\n", offset);
-        nextStart = lineEnd == std::string::npos ? expected.size() : lineEnd + 2;
-      }
-  }
+  const std::vector<long long> lineStarts = device.LineStarts(expected);
   ASSERT_EQ(lineStarts.size(), lines.size() + 1);
   for (std::size_t i = 1; i < lineStarts.size(); ++i) {
     const long long gap = lineStarts[i] - lineStarts[i - 1];

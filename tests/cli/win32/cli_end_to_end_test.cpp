@@ -153,14 +153,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::vector<std::string> SplitList(const char* text) {
-  std::vector<std::string> items;
-  std::stringstream in(text ? text : "");
-  for (std::string item; std::getline(in, item, ',');)
-    if (!item.empty()) items.push_back(item);
-  return items;
-}
-
 std::string Show(const ProgramRun& run) {
   return "status " + (run.status ? std::to_string(*run.status) : std::string("none (killed)")) + "\nstdout:\n" +
          run.out + "\nstderr:\n" + run.err;
@@ -189,16 +181,7 @@ TEST(CliEndToEnd, SendsTheInstallerToCom7AndExitsWith0) {
 
   // The pauses: 96 ms after each line at 9600 baud, so each line (and the Ctrl-Z) arrives at
   // least that long after the one before; generous bounds.
-  std::vector<long long> lineStarts;
-  std::size_t offset = 0, nextStart = 0;
-  for (const FarEnd::TimedBytes& piece : device.ReceivedWithTimes()) {
-    for (std::size_t i = 0; i < piece.bytes.size(); ++i, ++offset)
-      if (offset == nextStart) {
-        lineStarts.push_back(piece.atMs);
-        const std::size_t lineEnd = expected.find("\r\n", offset);
-        nextStart = lineEnd == std::string::npos ? expected.size() : lineEnd + 2;
-      }
-  }
+  const std::vector<long long> lineStarts = device.LineStarts(expected);
   ASSERT_EQ(lineStarts.size(), lines.size() + 1);
   for (std::size_t i = 1; i < lineStarts.size(); ++i) {
     const long long gap = lineStarts[i] - lineStarts[i - 1];
@@ -210,7 +193,7 @@ TEST(CliEndToEnd, SendsTheInstallerToCom7AndExitsWith0) {
 
 // The ports the test script registered, and only the system's ports, in the window's order.
 TEST(CliEndToEnd, ListPortsNamesTheRegisteredPortsCom7Among) {
-  const std::vector<std::string> registered = SplitList(std::getenv("VESKA_REGISTERED_PORTS"));
+  const std::vector<std::string> registered = FarEnd::RegisteredPorts();
   if (registered.empty()) GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
   Folder folder;
   const ProgramRun run = RunProgram({"--list-ports"}, folder.Path(), milliseconds(30000));
@@ -228,7 +211,7 @@ TEST(CliEndToEnd, ListPortsNamesTheRegisteredPortsCom7Among) {
 }
 
 TEST(CliEndToEnd, ListPortsAsJsonHasAnObjectForCom7) {
-  if (SplitList(std::getenv("VESKA_REGISTERED_PORTS")).empty())
+  if (FarEnd::RegisteredPorts().empty())
     GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
   Folder folder;
   const ProgramRun run = RunProgram({"--list-ports", "--json"}, folder.Path(), milliseconds(30000));

@@ -3,13 +3,13 @@
 // folders, a USB device above its interface). Only injected roots are read: the machine's own
 // ttyS nodes may be its console.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "fake_system_root.h"
 #include "pty_pair.h"
 #include "serial/posix/port_details_posix.h"
 #include "serial/posix/port_list_posix.h"
@@ -23,26 +23,8 @@ struct UsbStrings {
   std::string idVendor, idProduct, manufacturer, product, serial;
 };
 
-class FakeSysfs : public ::testing::Test {
+class FakeSysfs : public FakeSystemRoot {
  protected:
-  void SetUp() override {
-    const std::string pattern = (fs::temp_directory_path() / "veska-details-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    root_ = buf.data();
-    fs::create_directories(Sys() / "class" / "tty");
-    fs::create_directories(Dev() / "pts");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
-  fs::path Sys() const { return root_ / "sys"; }
-  fs::path Dev() const { return root_ / "dev"; }
-  std::string DevPath(const std::string& name) const { return (Dev() / name).string(); }
-
   static void Write(const fs::path& file, const std::string& contents) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << contents;
@@ -80,8 +62,6 @@ class FakeSysfs : public ::testing::Test {
   }
 
   std::vector<PortDetails> Details() const { return ListSerialPortDetails(Sys(), Dev()); }
-
-  fs::path root_;
 };
 
 // What a test expects of one port, in the order of the struct.

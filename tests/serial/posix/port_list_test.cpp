@@ -1,7 +1,6 @@
 // The serial port listing against fake sysfs and /dev trees, and the order of port names. Only
 // injected roots are listed: the machine's own ttyS nodes may be its console.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_system_root.h"
 #include "pty_pair.h"
 #include "serial/posix/port_list_posix.h"
 
@@ -49,26 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"/dev/ttyS0", "/dev/ttyUSB0", true}, OrderCase{"/dev/ttyACM0", "/dev/ttyama0", true},
         OrderCase{"/dev/ttyUSB0", "/dev/ttyS1", false}));
 
-// A fake root with sys/ and dev/ below it, removed at the end.
-class FakeTree : public ::testing::Test {
+// The listing on a fake root: ttys in sysfs, nodes and links in /dev.
+class FakeTree : public FakeSystemRoot {
  protected:
-  void SetUp() override {
-    const std::string pattern = (fs::temp_directory_path() / "veska-ports-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    root_ = buf.data();
-    fs::create_directories(Sys() / "class" / "tty");
-    fs::create_directories(Dev() / "pts");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    if (!root_.empty()) fs::remove_all(root_, ec);
-  }
-
-  fs::path Sys() const { return root_ / "sys"; }
-  fs::path Dev() const { return root_ / "dev"; }
-
   static void Touch(const fs::path& p) {
     fs::create_directories(p.parent_path());
     std::ofstream(p).put('\n');
@@ -91,9 +74,6 @@ class FakeTree : public ::testing::Test {
   void DevLink(const std::string& name, const fs::path& target) { fs::create_symlink(target, Dev() / name); }
 
   std::vector<std::string> List() const { return ListSerialPorts(Sys(), Dev()); }
-  std::string DevPath(const std::string& name) const { return (Dev() / name).string(); }
-
-  fs::path root_;
 };
 
 TEST_F(FakeTree, ListsSerialHardwareAndSkipsVirtualTtysAndUartlessLegacyPorts) {

@@ -4,24 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "far_end.h"
 #include "serial/port_list.h"
 
 namespace {
 
 const wchar_t kSerialComm[] = L"HARDWARE\\DEVICEMAP\\SERIALCOMM";
-
-std::vector<std::string> SplitList(const char* text) {
-  std::vector<std::string> items;
-  std::stringstream in(text ? text : "");
-  for (std::string item; std::getline(in, item, ',');)
-    if (!item.empty()) items.push_back(item);
-  return items;
-}
 
 struct OrderCase {
   const char* a;
@@ -40,7 +31,7 @@ TEST(Win32PortNameLess, ComparesCharacterByCharacterIgnoringCase) {
 
 // The ports the test script registered with Wine, which lists them in SERIALCOMM.
 TEST(Win32PortList, ListsThePortsTheSystemRegistered) {
-  const std::vector<std::string> registered = SplitList(std::getenv("VESKA_REGISTERED_PORTS"));
+  const std::vector<std::string> registered = FarEnd::RegisteredPorts();
   if (registered.empty()) GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
   const std::vector<std::string> listed = ListSerialPorts();
   EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), PortNameLess));

@@ -27,6 +27,15 @@ std::string FarEnd::PortName() {
   return port ? port : "COM7";
 }
 
+std::vector<std::string> FarEnd::RegisteredPorts() {
+  std::vector<std::string> ports;
+  const char* list = std::getenv("VESKA_REGISTERED_PORTS");
+  std::stringstream in(list ? list : "");
+  for (std::string port; std::getline(in, port, ',');)
+    if (!port.empty()) ports.push_back(port);
+  return ports;
+}
+
 FarEnd::FarEnd() {
   static WinsockStartup startup;
   const char* port = std::getenv("VESKA_FAR_END");
@@ -84,5 +93,19 @@ std::vector<FarEnd::TimedBytes> FarEnd::ReceivedWithTimes() {
   }
   return pieces;
 }
+std::vector<long long> FarEnd::LineStarts(const std::string& expected) {
+  std::vector<long long> starts;
+  std::size_t offset = 0, nextStart = 0;
+  for (const TimedBytes& piece : ReceivedWithTimes()) {
+    for (std::size_t i = 0; i < piece.bytes.size(); ++i, ++offset)
+      if (offset == nextStart) {
+        starts.push_back(piece.atMs);
+        const std::size_t lineEnd = expected.find("\r\n", offset);
+        nextStart = lineEnd == std::string::npos ? expected.size() : lineEnd + 2;
+      }
+  }
+  return starts;
+}
+
 void FarEnd::HangUp() { Call("hangup"); }
 std::string FarEnd::LineSettings() { return Call("line"); }

@@ -19,6 +19,8 @@ class FarEnd {
   static bool Available();
   // The COM port that the far end's line is mapped to.
   static std::string PortName();
+  // The COM ports the test script registered with Wine (VESKA_REGISTERED_PORTS); none outside it.
+  static std::vector<std::string> RegisteredPorts();
 
   // A fresh line: a new pseudo-terminal behind the port, nothing received yet.
   void OpenLine();
@@ -32,6 +34,9 @@ class FarEnd {
     std::string bytes;
   };
   std::vector<TimedBytes> ReceivedWithTimes();
+  // When each line of expected (up to and with its CR LF), and what follows the last line, began
+  // to arrive, in the times of ReceivedWithTimes; the pacing between lines shows in the gaps.
+  std::vector<long long> LineStarts(const std::string& expected);
   void HangUp();
   // The line settings that the tty keeps, as the port left them, e.g. "speed=9600 stop=1
   // parodd=0 cmspar=0 ixon=1 ixoff=1 crtscts=0 vstart=17 vstop=19". A pseudo-terminal
