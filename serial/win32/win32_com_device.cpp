@@ -301,9 +301,11 @@ class Win32ComDevice final : public ComDevice {
     // left in the driver or in a USB adapter would otherwise go out at the next XON, even after
     // the close, right before the next transfer's first line. The bytes of a write that went out
     // whole may still sit in an adapter on their way to the line (the last 0x1A of a transfer,
-    // above all): those are left to go.
-    DWORD flags = PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR;
-    if (OutputLeftBehind()) flags |= PURGE_TXCLEAR;
+    // above all): those are left to go, and then the output is not touched at all. PURGE_TXABORT
+    // ends pending writes only, so without one it has nothing to do on a conforming driver, and
+    // some flush their output on it all the same (Wine does: that dropped the closing 0x1A).
+    DWORD flags = PURGE_RXABORT | PURGE_RXCLEAR;
+    if (OutputLeftBehind()) flags |= PURGE_TXABORT | PURGE_TXCLEAR;
     // A device that is gone has no queues left to discard; refusing here would make the port
     // impossible to close.
     if (!driver_.PurgeComm(port_.get(), flags) && !GoneError(GetLastError())) return LastError();

@@ -339,16 +339,16 @@ TEST(Win32DriverTable, WhatTheUserSeesOnEachDriver) {
 }
 
 // After a whole transfer the adapter may still hold the last bytes it took; the close must not
-// clear them (only what a held-off or cut-short write left behind).
+// touch the output at all (only what a held-off or cut-short write left behind is aborted and
+// cleared): no write is pending, and drivers that flush on PURGE_TXABORT would drop the 0x1A.
 TEST(Win32DriverTable, ClosingAfterAWholeTransferKeepsWhatTheAdapterStillSends) {
   DriverRun run({.adapterLags = true});
   EXPECT_EQ(run.Transfer(), "Done.");
   run.driver.Drain();
   EXPECT_EQ(run.driver.Wire(), kWhole);
-  for (DWORD flags : run.driver.PurgeFlags()) {
-    EXPECT_EQ(flags & (PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR), PURGE_TXABORT | PURGE_RXABORT | PURGE_RXCLEAR);
-    EXPECT_EQ(flags & PURGE_TXCLEAR, 0u);
-  }
+  const std::vector<DWORD> purges = run.driver.PurgeFlags();
+  ASSERT_FALSE(purges.empty());
+  for (DWORD flags : purges) EXPECT_EQ(flags, static_cast<DWORD>(PURGE_RXABORT | PURGE_RXCLEAR));
 }
 
 // A cut-short write: the close clears both queues as well as aborting what is pending.
