@@ -6,9 +6,9 @@
 #   wine_stop                ends the prefix's processes and the display (also from a trap)
 #
 # The facts behind the settings, measured on Debian 12's Wine 8:
-# - Wine probes every /dev/ttyS* when a prefix starts (it opens each to ask the driver) and maps
-#   those that answer to the first COM numbers no registry entry claims: with COM1-COM4 claimed,
-#   /dev/ttyS0, the machine's console here, becomes COM5. Claiming more numbers only moves it up.
+# - Wine maps the /dev/ttyS* devices it finds when a prefix starts to the first COM numbers no
+#   registry entry claims: with COM1-COM4 claimed, /dev/ttyS0, the machine's console here,
+#   becomes COM5. Claiming more numbers only moves it up.
 #   So the scripts run Wine in a mount namespace of their own in which every /dev/ttyS* is
 #   /dev/null: COM5 still exists there, but leads nowhere.
 #   COM1-COM4 are mapped to /dev/null as well, for where no namespace can be made.
