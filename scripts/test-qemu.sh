@@ -95,6 +95,9 @@ fetch_kernel() {
 # The USB guest's modules, in the order they load (each needs the ones before it).
 usb_modules=(usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio)
 want() { [[ " ${guests[*]} " == *" $1 "* ]]; }
+for guest in "${guests[@]}"; do
+  [[ $guest == uart || $guest == usb ]] || { say "no guest '$guest' (guests: uart usb)" >&2; exit 2; }
+done
 
 # --- the test programs, veskasend-cli and the host's far ends -------------------------------
 targets=()
