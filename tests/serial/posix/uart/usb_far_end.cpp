@@ -65,6 +65,7 @@ class FarEnd {
   }
   void Arrived(const char* bytes, std::size_t size);
   void Request(const std::string& line);
+  std::string Answer(const std::string& request);
   // One QMP command; true when QEMU returned success. Waits for `event` (when given) too.
   bool Qmp(const std::string& command, const char* event, std::string& error);
   bool Unplug();
@@ -83,6 +84,8 @@ class FarEnd {
   int qmp_ = -1;
   std::string qmpPending_;
   std::string controlPending_;
+  std::string lastSequence_;  // of the last request answered, and its answer as sent
+  std::string lastAnswer_;
   std::string arrived_;
   std::vector<LineTimes> lines_;
   std::int64_t lineStartUs_ = -1;
@@ -210,26 +213,43 @@ void FarEnd::DrainData() {
   }
 }
 
+// A request is "<sequence> <words>"; the answer goes out framed as "answer <sequence> <size>\n"
+// and its bytes. A request that comes again with the same sequence number (the guest did not see
+// the answer in time) gets the same answer again, not a second report or unplug.
 void FarEnd::Request(const std::string& line) {
-  if (line == "report") {
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos) return;
+  const std::string sequence = line.substr(0, space);
+  if (sequence != lastSequence_) {
+    const std::string answer = Answer(line.substr(space + 1));
+    lastSequence_ = sequence;
+    lastAnswer_ = "answer " + sequence + " " + std::to_string(answer.size()) + "\n" + answer;
+  } else {
+    std::fprintf(stderr, "usb_far_end: request %s asked again; answering it again\n", sequence.c_str());
+  }
+  SendAll(control_, lastAnswer_);
+}
+
+std::string FarEnd::Answer(const std::string& request) {
+  if (request == "report") {
     DrainData();
     std::string answer = "report " + std::to_string(arrived_.size()) + " " + std::to_string(lines_.size()) + "\n";
     answer += arrived_;
     for (const LineTimes& t : lines_) answer += std::to_string(t.firstUs) + " " + std::to_string(t.endUs) + "\n";
     arrived_.clear();
     lines_.clear();
-    SendAll(control_, answer);
-  } else if (line.starts_with("unplug-after ")) {
-    unplugAfter_ = std::stol(line.substr(13));
-    SendAll(control_, "armed\n");
-  } else if (line == "replug") {
-    std::string error;
-    SendAll(control_, Replug(error) ? std::string("replugged\n") : "failed " + error + "\n");
-  } else if (line == "status") {
-    SendAll(control_, plugged_ ? "plugged\n" : "unplugged\n");
-  } else {
-    SendAll(control_, "failed unknown request\n");
+    return answer;
   }
+  if (request.starts_with("unplug-after ")) {
+    unplugAfter_ = std::stol(request.substr(13));
+    return "armed\n";
+  }
+  if (request == "replug") {
+    std::string error;
+    return Replug(error) ? std::string("replugged\n") : "failed " + error + "\n";
+  }
+  if (request == "status") return plugged_ ? "plugged\n" : "unplugged\n";
+  return "failed unknown request\n";
 }
 
 int FarEnd::Run(int dataListener, int controlListener, int qmpListener) {

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 
@@ -19,7 +20,9 @@ using Clock = std::chrono::steady_clock;
 }
 
 // Generous: the guest is emulated on a shared machine, and a replug waits for QEMU.
-constexpr auto kAnswerLimit = std::chrono::seconds(30);
+constexpr auto kAnswerLimit = std::chrono::seconds(60);
+// A request whose answer has not come by then is sent again.
+constexpr auto kAskAgainAfter = std::chrono::seconds(3);
 
 }  // namespace
 
@@ -40,51 +43,65 @@ UsbFarEndLink::UsbFarEndLink(const std::string& device)
 
 UsbFarEndLink::~UsbFarEndLink() { ::close(fd_); }
 
-void UsbFarEndLink::ReadExactly(char* into, std::size_t size, Clock::time_point deadline) {
-  std::size_t got = 0;
-  while (got < size) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+void UsbFarEndLink::Send(const std::string& line) {
+  errno = 0;
+  if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) Fail("write");
+}
+
+bool UsbFarEndLink::TakeFrame(unsigned long& sequence, std::string& payload) {
+  const std::size_t headerEnd = pending_.find('\n');
+  if (headerEnd == std::string::npos) return false;
+  std::istringstream header(pending_.substr(0, headerEnd));
+  std::string word;
+  std::size_t size = 0;
+  errno = 0;
+  if (!(header >> word >> sequence >> size) || word != "answer") Fail("unexpected answer: " + pending_.substr(0, headerEnd));
+  if (pending_.size() < headerEnd + 1 + size) return false;
+  payload = pending_.substr(headerEnd + 1, size);
+  pending_.erase(0, headerEnd + 1 + size);
+  return true;
+}
+
+std::string UsbFarEndLink::Ask(const std::string& request) {
+  const unsigned long sequence = ++sequence_;
+  const std::string line = std::to_string(sequence) + " " + request + "\n";
+  const auto deadline = Clock::now() + kAnswerLimit;
+  auto again = Clock::now();
+  for (;;) {
+    unsigned long answered = 0;
+    std::string payload;
+    while (TakeFrame(answered, payload))
+      if (answered == sequence) return payload;
+    const auto now = Clock::now();
     errno = 0;
-    if (left.count() <= 0) Fail("no answer in time (" + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
+    if (now >= deadline) Fail("no answer to \"" + request + "\" in time");
+    if (now >= again) {
+      Send(line);
+      again = now + kAskAgainAfter;
+    }
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, again) - now);
     pollfd in{fd_, POLLIN, 0};
-    if (poll(&in, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) Fail("poll");
-    const ssize_t n = ::read(fd_, into + got, size - got);
-    if (n > 0) got += static_cast<std::size_t>(n);
+    if (poll(&in, 1, static_cast<int>(wait.count()) + 1) < 0 && errno != EINTR) Fail("poll");
+    char buffer[4096];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) pending_.append(buffer, static_cast<std::size_t>(n));
     else if (n < 0 && errno != EAGAIN && errno != EINTR) Fail("read");
   }
 }
 
-std::string UsbFarEndLink::ReadLine(Clock::time_point deadline) {
-  std::string line;
-  char c = 0;
-  for (;;) {
-    ReadExactly(&c, 1, deadline);
-    if (c == '\n') return line;
-    line.push_back(c);
-  }
-}
-
-std::string UsbFarEndLink::Ask(const std::string& request) {
-  const std::string line = request + "\n";
-  errno = 0;
-  if (::write(fd_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) Fail("write");
-  return ReadLine(Clock::now() + kAnswerLimit);
-}
-
 UsbFarEndLink::Report UsbFarEndLink::Collect() {
-  const auto deadline = Clock::now() + kAnswerLimit;
-  std::istringstream header(Ask("report"));
+  std::istringstream answer(Ask("report"));
   std::string word;
   std::size_t bytes = 0, lines = 0;
   errno = 0;
-  if (!(header >> word >> bytes >> lines) || word != "report") Fail("unexpected answer to a report request");
+  if (!(answer >> word >> bytes >> lines) || word != "report") Fail("unexpected answer to a report request");
+  answer.get();  // the header's line end
   Report report;
   report.bytes.resize(bytes);
-  ReadExactly(report.bytes.data(), bytes, deadline);
+  if (!answer.read(report.bytes.data(), static_cast<std::streamsize>(bytes))) Fail("short report");
   for (std::size_t i = 0; i < lines; ++i) {
-    std::istringstream times(ReadLine(deadline));
     LineTimes t{};
-    if (!(times >> t.firstUs >> t.endUs)) Fail("unexpected line times");
+    if (!(answer >> t.firstUs >> t.endUs)) Fail("unexpected line times");
     report.lines.push_back(t);
   }
   return report;
@@ -92,13 +109,13 @@ UsbFarEndLink::Report UsbFarEndLink::Collect() {
 
 void UsbFarEndLink::UnplugAfter(long lines) {
   errno = 0;
-  if (Ask("unplug-after " + std::to_string(lines)) != "armed") Fail("the unplug was not armed");
+  if (Ask("unplug-after " + std::to_string(lines)) != "armed\n") Fail("the unplug was not armed");
 }
 
 void UsbFarEndLink::Replug() {
   const std::string answer = Ask("replug");
   errno = 0;
-  if (answer != "replugged") Fail("replug: " + answer);
+  if (answer != "replugged\n") Fail("replug: " + answer);
 }
 
-bool UsbFarEndLink::Plugged() { return Ask("status") == "plugged"; }
+bool UsbFarEndLink::Plugged() { return Ask("status") == "plugged\n"; }

@@ -32,8 +32,12 @@ class UsbFarEndLink {
   bool Plugged();
 
  private:
+  // The answer's bytes; asks again (same sequence number) while none comes.
   std::string Ask(const std::string& request);
-  std::string ReadLine(std::chrono::steady_clock::time_point deadline);
-  void ReadExactly(char* into, std::size_t size, std::chrono::steady_clock::time_point deadline);
+  void Send(const std::string& line);
+  // Takes one whole answer frame out of pending_, if there is one.
+  bool TakeFrame(unsigned long& sequence, std::string& payload);
   int fd_;
+  unsigned long sequence_ = 0;
+  std::string pending_;  // bytes read and not yet taken as a frame
 };
