@@ -8,7 +8,7 @@
 #         an xHCI controller, driven by the kernel's ftdi_sio (Debian's generic kernel, which has
 #         the USB serial drivers as modules), and veskasend-cli (release build) in the guest. The
 #         adapter's far end is usb_far_end, which also unplugs and replugs the adapter through QMP
-#         when the guest's tests ask (over the guest's ttyS1).
+#         when the guest's tests ask (over a virtio serial port, veska.ctl).
 # The host's own serial devices are never touched.
 #
 #   bash scripts/test-qemu.sh [GTEST_FILTER]
@@ -92,8 +92,10 @@ fetch_kernel() {
   cp "$fetch"/x/boot/vmlinuz-* "$kernel_dir/vmlinuz.part" && mv "$kernel_dir/vmlinuz.part" "$kernel_dir/vmlinuz"
   rm -rf "$fetch"
 }
-# The USB guest's modules, in the order they load (each needs the ones before it).
-usb_modules=(usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio)
+# The USB guest's modules, in the order they load (each needs the ones before it): the USB serial
+# driver, and virtio's console for the request line to the far end.
+usb_modules=(usb-common usbcore xhci-hcd xhci-pci usbserial ftdi_sio
+             virtio_ring virtio virtio_pci_modern_dev virtio_pci_legacy_dev virtio_pci virtio_console)
 want() { [[ " ${guests[*]} " == *" $1 "* ]]; }
 for guest in "${guests[@]}"; do
   [[ $guest == uart || $guest == usb ]] || { say "no guest '$guest' (guests: uart usb)" >&2; exit 2; }
@@ -215,8 +217,9 @@ if want usb; then
   wait_for_sockets "$run/usb.sock" "$run/ctl.sock" "$run/qmp.sock"
   # The adapter's serial number is fixed so that the port listing's test knows it.
   boot usb "$kernel_dir" \
-    "veska_program=/serial_usb_test veska_device=/dev/ttyUSB0 veska_control=/dev/ttyS1 veska_cli=/veskasend-cli" \
-    -chardev socket,id=ctl,path="$run/ctl.sock" -serial chardev:ctl \
+    "veska_program=/serial_usb_test veska_device=/dev/ttyUSB0 veska_control=veska.ctl veska_cli=/veskasend-cli" \
+    -device virtio-serial-pci,id=vser -chardev socket,id=ctl,path="$run/ctl.sock" \
+    -device virtserialport,bus=vser.0,chardev=ctl,name=veska.ctl \
     -chardev socket,id=qmp,path="$run/qmp.sock" -mon chardev=qmp,mode=control \
     -device qemu-xhci,id=xhci \
     -chardev socket,id=ftdi0,path="$run/usb.sock" \

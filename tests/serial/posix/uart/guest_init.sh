@@ -3,7 +3,7 @@
 # the kernel modules the initramfs brings (in /modules/order), waits for the device under test,
 # runs the test program on it, prints its exit status and powers the guest off. The kernel's
 # command line names the program, the device, and for the USB guest the request line to the
-# host and veskasend-cli. The test program checks that it is this init's child before it touches
+# host (a virtio serial port's name) and veskasend-cli. The test program checks that it is this init's child before it touches
 # a device.
 /bin/busybox --install -s /bin
 export PATH=/bin
@@ -17,12 +17,13 @@ filter='*'
 program=/serial_uart_test
 device=/dev/ttyS1
 extra=
+control=
 for word in $(cat /proc/cmdline); do
   case "$word" in
     veska_filter=*) filter="${word#veska_filter=}" ;;
     veska_program=*) program="${word#veska_program=}" ;;
     veska_device=*) device="${word#veska_device=}" ;;
-    veska_control=*) extra="$extra --control=${word#veska_control=}" ;;
+    veska_control=*) control="${word#veska_control=}" ;;
     veska_cli=*) extra="$extra --cli=${word#veska_cli=}" ;;
   esac
 done
@@ -35,6 +36,12 @@ if [ -f /modules/order ]; then
   while [ ! -e "$device" ] && [ $waited -lt 600 ]; do sleep 0.1; waited=$((waited + 1)); done
   echo "veska-guest: $device after $(cut -d' ' -f1 /proc/uptime) s of guest time; the kernel said:"
   dmesg | grep -i -e 'ftdi' -e 'usbserial' | sed 's/^/veska-guest:   /'
+fi
+# The request line to the host is the virtio serial port of that name (/dev/vportNpM).
+if [ -n "$control" ]; then
+  for port in /sys/class/virtio-ports/*; do
+    [ "$(cat "$port/name" 2>/dev/null)" = "$control" ] && extra="$extra --control=/dev/${port##*/}"
+  done
 fi
 
 cd /tmp

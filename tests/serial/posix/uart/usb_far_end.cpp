@@ -1,6 +1,6 @@
 // The host end of the guest's emulated USB-serial adapter, and the hand that unplugs it. Listens
 // on three unix sockets that QEMU connects to: the adapter's chardev (again after each replug),
-// the guest's request line (its ttyS1) and QEMU's monitor in QMP mode. Keeps every byte the
+// the guest's request line (a virtio serial port) and QEMU's monitor in QMP mode. Keeps every byte the
 // adapter delivers (--capture), answers the requests of usb_far_end_protocol.h, and unplugs and
 // replugs the adapter through QMP. Touches no serial device of the host. Ends when the request
 // line closes (QEMU has ended).
@@ -42,6 +42,12 @@ bool SendAll(int fd, std::string_view bytes) {
   while (sent < bytes.size()) {
     const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      // The sockets are non-blocking; QEMU takes the rest when its guest has room.
+      pollfd out{fd, POLLOUT, 0};
+      if (poll(&out, 1, 30000) <= 0) return false;
+      continue;
+    }
     if (n <= 0) return false;
     sent += static_cast<std::size_t>(n);
   }
@@ -189,7 +195,7 @@ void FarEnd::AcceptData() {
   for (;;) {
     pollfd in{dataListener_, POLLIN, 0};
     if (poll(&in, 1, 0) <= 0) return;
-    const int fd = ::accept4(dataListener_, nullptr, nullptr, SOCK_CLOEXEC);
+    const int fd = ::accept4(dataListener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
     data_.push_back(fd);
   }
@@ -268,10 +274,10 @@ int FarEnd::Run(int dataListener, int controlListener, int qmpListener) {
     if (fds[0].revents) AcceptData();
     if (fds[1].revents) {
       if (control_ < 0) {
-        control_ = ::accept4(controlListener, nullptr, nullptr, SOCK_CLOEXEC);
+        control_ = ::accept4(controlListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       } else {
         const ssize_t n = ::recv(control_, buffer, sizeof buffer, 0);
-        if (n <= 0 && !(n < 0 && errno == EINTR)) return 0;  // QEMU has ended
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return 0;  // QEMU has ended
         if (n > 0) controlPending_.append(buffer, static_cast<std::size_t>(n));
         std::size_t end;
         while ((end = controlPending_.find('\n')) != std::string::npos) {
@@ -284,7 +290,7 @@ int FarEnd::Run(int dataListener, int controlListener, int qmpListener) {
     }
     if (fds[2].revents) {
       if (qmp_ < 0) {
-        qmp_ = ::accept4(qmpListener, nullptr, nullptr, SOCK_CLOEXEC);
+        qmp_ = ::accept4(qmpListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         std::string error;
         // The greeting comes first; commands are taken only after the capabilities handshake.
         if (qmp_ >= 0 && !Qmp(R"({"execute":"qmp_capabilities"})", nullptr, error))
@@ -300,10 +306,11 @@ int FarEnd::Run(int dataListener, int controlListener, int qmpListener) {
     }
     for (std::size_t i = 3; i < fds.size(); ++i) {
       if (!fds[i].revents) continue;
+      // Non-blocking: a report request earlier in this round may have taken what poll saw.
       const ssize_t n = ::recv(fds[i].fd, buffer, sizeof buffer, 0);
       if (n > 0) {
         Arrived(buffer, static_cast<std::size_t>(n));
-      } else if (!(n < 0 && errno == EINTR)) {
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         ::close(fds[i].fd);
         std::erase(data_, fds[i].fd);
       }

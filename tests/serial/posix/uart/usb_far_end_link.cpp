@@ -26,11 +26,15 @@ constexpr auto kAskAgainAfter = std::chrono::seconds(3);
 
 }  // namespace
 
-UsbFarEndLink::UsbFarEndLink(const std::string& device)
-    : fd_(::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
-  if (fd_ < 0) Fail("cannot open " + device);
-  termios t{};
+UsbFarEndLink::UsbFarEndLink(const std::string& device) : device_(device) { OpenLine(); }
+
+void UsbFarEndLink::OpenLine() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   errno = 0;
+  if (fd_ < 0) Fail("cannot open " + device_);
+  if (!isatty(fd_)) return;  // a virtio serial port: no line settings
+  termios t{};
   if (tcgetattr(fd_, &t) != 0) Fail("tcgetattr");
   cfmakeraw(&t);
   t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -38,7 +42,7 @@ UsbFarEndLink::UsbFarEndLink(const std::string& device)
   t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
   cfsetspeed(&t, B115200);
   if (tcsetattr(fd_, TCSANOW, &t) != 0) Fail("tcsetattr");
-  tcflush(fd_, TCIOFLUSH);
+  tcflush(fd_, TCIFLUSH);
 }
 
 UsbFarEndLink::~UsbFarEndLink() { ::close(fd_); }

@@ -1,6 +1,6 @@
 // The guest's side of the USB far end's request line (see usb_far_end_protocol.h): what reached
-// the host end of the adapter, and the unplug and replug of the adapter, asked for over the
-// guest's own ttyS1 so that it works while the adapter is gone.
+// the host end of the adapter, and the unplug and replug of the adapter, asked for over a virtio
+// serial port of the guest's (a tty works too), so that it works while the adapter is gone.
 #pragma once
 
 #include <chrono>
@@ -35,9 +35,11 @@ class UsbFarEndLink {
   // The answer's bytes; asks again (same sequence number) while none comes.
   std::string Ask(const std::string& request);
   void Send(const std::string& line);
+  void OpenLine();
   // Takes one whole answer frame out of pending_, if there is one.
   bool TakeFrame(unsigned long& sequence, std::string& payload);
-  int fd_;
+  std::string device_;
+  int fd_ = -1;
   unsigned long sequence_ = 0;
   std::string pending_;  // bytes read and not yet taken as a frame
 };

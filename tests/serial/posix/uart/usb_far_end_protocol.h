@@ -1,12 +1,12 @@
 // How the guest's USB tests talk to the host's far end of the emulated USB-serial adapter. The
 // adapter's data reach the far end through QEMU's chardev; the requests go over a line of their
-// own (the guest's ttyS1), which keeps working while the adapter is unplugged.
+// own (a virtio serial port), which keeps working while the adapter is unplugged.
 //
 // Each request is one text line, "<sequence> <request>"; its answer comes framed as
 // "answer <sequence> <size>\n" and <size> bytes. The guest asks again with the same sequence
-// number when no answer comes in time (now and then an answer the far end sent has not reached
-// the guest's 8250 line under TCG); the far end then sends the same answer again, and the guest
-// drops any answer to an earlier number. Requests and what their answers hold:
+// number when no answer comes in time (a guest emulated on a loaded machine is slow, not
+// silent); the far end then sends the same answer again, not a second report or unplug, and the
+// guest drops any answer to an earlier number. Requests and what their answers hold:
 //   "report\n"          -> "report <bytes> <lines>\n", the bytes that arrived since the previous
 //                          report, then per line ended (LF) among them "<first_us> <end_us>\n":
 //                          when its first byte and its LF arrived, in microseconds of the far

@@ -17,8 +17,7 @@ class UsbFarEndLink;
 // Set once by main from --cli=PATH: the command-line sender to run.
 const std::string& CliProgram();
 // The request line to the host's far end (--control=PATH), opened at its first use and kept
-// open for the program's life: a reopened 8250 line in the guest has been seen to lose the
-// host's answers.
+// open for the program's life.
 UsbFarEndLink& FarEnd();
 
 // A port object with the start settings on the adapter, closed, and a descriptor of our own
