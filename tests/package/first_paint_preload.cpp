@@ -8,10 +8,12 @@
 //   folder <current folder>
 //   window <title>                       font <family the window's font resolved to>
 //   button <text>=enabled|disabled       loaded <shared object mapped into the process>
+//   label <text of a label in the window>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -52,6 +54,8 @@ void Report(QWidget* window) {
     Print("font", QFontInfo(window->font()).family());
     for (const QPushButton* button : window->findChildren<QPushButton*>())
       Print("button", button->text() + (button->isEnabled() ? "=enabled" : "=disabled"));
+    for (const QLabel* label : window->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) Print("label", label->text());
   }
   for (const QString& path : LoadedSharedObjects()) Print("loaded", path);
   std::fflush(stdout);

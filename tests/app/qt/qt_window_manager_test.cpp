@@ -304,8 +304,9 @@ TEST_F(UnderWindowManager, TheMainWindowIsCentredWithItsFrameWithoutAJump) {
                                            seen.frame.bottom() - seen.client.y() - window.height() + 1))
       << "the window knows the frame it has";
   ExpectFrameCentred(window, window.screen()->geometry());
-  if (TellsFrameBeforeMapping())
+  if (TellsFrameBeforeMapping()) {
     EXPECT_EQ(positions.size(), 1u) << "the window moved after it was framed:" << Listed(positions);
+  }
 }
 
 TEST_F(UnderWindowManager, TheSetupDialogIsCentredWithItsFrameWithoutAJump) {
@@ -318,8 +319,9 @@ TEST_F(UnderWindowManager, TheSetupDialogIsCentredWithItsFrameWithoutAJump) {
     EXPECT_EQ(FrameMargins(dialog).top(), FrameMargins(window).top());
   }));
   ASSERT_FALSE(positions.empty()) << windowManager << " framed the dialog";
-  if (TellsFrameBeforeMapping())
+  if (TellsFrameBeforeMapping()) {
     EXPECT_EQ(positions.size(), 1u) << "the dialog moved after it was framed:" << Listed(positions);
+  }
 }
 
 // With a panel the screen's available area is smaller than the screen; the main window and the
