@@ -346,7 +346,8 @@ gone_status=$?
 set -e
 gone_message="Cannot open the folder of $gone: No such file or directory"
 [[ $gone_status -eq 1 ]] || fail "the helper ended with status $gone_status, not 1: $(tail -5 "$work/gone.err")"
-grep -qxF "window VESKA インストーラ転送ツール" "$work/gone.out" || fail "no box with the program's title: $(cat "$work/gone.out")"
+# The box carries the title of every box of the program: the program file's name.
+grep -qxF "window veskasend" "$work/gone.out" || fail "no box with the program's title: $(cat "$work/gone.out")"
 grep -qxF "label $gone_message." "$work/gone.out" || fail "the box does not say '$gone_message.': $(grep '^label' "$work/gone.out")"
 grep -q '^button Transfer' "$work/gone.out" && fail "the main window opened"
 grep -qxF "veskasend-open: $gone_message" "$work/gone.err" || fail "standard error does not say it: $(cat "$work/gone.err")"

@@ -10,6 +10,7 @@
 //   button <text>=enabled|disabled       loaded <shared object mapped into the process>
 //   label <text of a label in the window>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
@@ -72,6 +73,8 @@ class FirstPaint : public QObject {
       // Reported on the next turn of the loop, once the paint has been handled.
       QTimer::singleShot(0, this, [window = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
         Report(window);
+        // A box runs a loop of its own, which quitting does not end: it is dismissed.
+        if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
         QCoreApplication::quit();
       });
     }
