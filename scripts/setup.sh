@@ -15,9 +15,9 @@ declare -A step_packages=(
   [build]="cmake g++ make pkg-config libcli11-dev qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-wine fonts-ipafont-gothic"
   # xvfb: the screen of the Qt tests; socat, minicom: null-modem pairs and ascii-xfr for the
   # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
-  # openbox: a real window manager on Xvfb (centring with the frame); locales, libc-l10n: a
+  # openbox, fluxbox, icewm: real window managers on Xvfb (centring with the frame); locales, libc-l10n: a
   # non-UTF-8 locale (ja_JP.eucJP) and its system messages.
-  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox locales libc-l10n"
+  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"

@@ -18,6 +18,8 @@ std::string ComErrorMessage(int code, int systemCode) {
   std::string message = ComErrorText(code);
   if (systemCode != 0 && systemCode != -1)
     message += " (Error: " + std::to_string(systemCode) + ")";
+  if (code == ceOpen)
+    if (const std::string hint = OpenFailureHint(systemCode); !hint.empty()) message += ": " + hint;
   return message;
 }
 

@@ -18,8 +18,14 @@ enum ComErrorCode {
 
 // The fixed text of a failure number ("Unable to open com port" for 1, ...).
 std::string ComErrorText(int code);
-// The text, followed by " (Error: %d)" when the system reported a code other than 0 or -1.
+// The text, followed by " (Error: %d)" when the system reported a code other than 0 or -1, and
+// for an opening the platform's word on that code where the number alone would not tell the user
+// what happened.
 std::string ComErrorMessage(int code, int systemCode);
+
+// What an opening's system code means and how to get past it, or empty (most codes); one per
+// platform (posix/, win32/).
+std::string OpenFailureHint(int systemCode);
 
 class EComPort : public std::runtime_error {
  public:

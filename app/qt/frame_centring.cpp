@@ -2,6 +2,7 @@
 
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include "window/layout.h"
 
@@ -14,10 +15,11 @@ constexpr int kPollLimit = 100;
 }  // namespace
 
 QMargins FrameMargins(const QWidget& window) {
-  const QRect frame = window.frameGeometry();
-  const QRect client = window.geometry();
-  return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                  frame.bottom() - client.bottom());
+  // The platform window's margins, not the widget's frame geometry: the widget takes the frame
+  // again only when the window moves on the screen, and a window manager that frames a window
+  // around its client area where it stands (fluxbox) never moves it.
+  const QWindow* handle = window.windowHandle();
+  return handle ? handle->frameMargins() : QMargins();
 }
 
 FrameCentring::FrameCentring() {
@@ -34,21 +36,20 @@ void FrameCentring::Centre(QWidget& window, const QScreen& screen, QMargins expe
   const QMargins frame = FrameMargins(window);
   const bool framed = !frame.isNull();
   assumed_ = framed ? frame : expected;
-  Place(window, assumed_, framed);
+  Place(window, assumed_);
   awaitingFrame_ = !framed;
   checks_ = 0;
   if (awaitingFrame_) poll_.start();
 }
 
-void FrameCentring::Place(QWidget& window, QMargins frame, bool framed) {
+void FrameCentring::Place(QWidget& window, QMargins frame) {
   const QSize outer = window.size().grownBy(frame);
   const LayoutRect place = CentredIn(LayoutRect{area_.left(), area_.top(), area_.width(), area_.height()},
                                      LayoutSize{outer.width(), outer.height()});
-  // Until the window is framed its position is that of its client area.
-  if (framed)
-    window.move(place.left, place.top);
-  else
-    window.move(place.left + frame.left(), place.top + frame.top());
+  // The client area is placed, so the frame the widget believes in (possibly none yet) does not
+  // matter: move() places the widget's idea of its frame.
+  const QPoint client(place.left + frame.left(), place.top + frame.top());
+  window.move(client - (window.geometry().topLeft() - window.pos()));
 }
 
 void FrameCentring::FrameMayHaveChanged(QWidget& window) {
@@ -57,5 +58,5 @@ void FrameCentring::FrameMayHaveChanged(QWidget& window) {
   if (frame.isNull()) return;
   awaitingFrame_ = false;
   poll_.stop();
-  if (frame != assumed_) Place(window, frame, true);
+  if (frame != assumed_) Place(window, frame);
 }

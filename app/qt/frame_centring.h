@@ -1,8 +1,9 @@
 // Centres a top-level window on the screen with its frame: the main window and the Setup dialog
 // alike, on the screen's whole rectangle (not the part panels leave free), as on Windows. A window manager adds the frame only
-// after the first showing, and may not move or resize the client area when it does (openbox
-// keeps it in place): the frame is looked for until it appears, and the window is centred once
-// more if it differs from the frame assumed at the first centring.
+// after the first showing, and may not move or resize the client area when it does (openbox,
+// fluxbox keep it in place): the frame is looked for until it appears, and the window is centred
+// once more if it differs from the frame assumed at the first centring. The client area is what
+// is placed, with the frame added around it by the window manager.
 #pragma once
 
 #include <QMargins>
@@ -13,7 +14,8 @@
 class QScreen;
 class QWidget;
 
-// The frame the window manager has put around the window, empty while it has none.
+// The frame the window manager has put around the window (or, before mapping, told it will),
+// empty while it has none.
 QMargins FrameMargins(const QWidget& window);
 
 class FrameCentring {
@@ -29,7 +31,7 @@ class FrameCentring {
   void FrameMayHaveChanged(QWidget& window);
 
  private:
-  void Place(QWidget& window, QMargins frame, bool framed);
+  void Place(QWidget& window, QMargins frame);
 
   QRect area_;
   QMargins assumed_;

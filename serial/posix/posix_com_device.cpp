@@ -22,6 +22,7 @@
 #include "serial/com_device.h"
 #include "serial/posix/posix_line_speed.h"
 #include "serial/posix/posix_termios.h"
+#include "serial/posix/tty_openers.h"
 #include "serial/posix/wake_signal.h"
 
 namespace {
@@ -131,11 +132,14 @@ std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& sy
     return nullptr;
   }
 #ifdef TIOCGEXCL
-  // A program that does not lock the tty may still hold it in exclusive mode, which does not
-  // keep root out either: the port is in use all the same, and its mode stays as it is.
+  // Exclusive mode without a lock, which does not keep root out: a program that does not lock
+  // the tty holds it, or one killed before it could clear the mode left it behind. With no other
+  // process having the tty open, nobody relies on that mode: it is taken over (set again below,
+  // cleared at the close). Otherwise the port is refused as the kernel refuses it to anyone but
+  // root (EBUSY), and the holder keeps its mode.
   int exclusive = 0;
-  if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
-    systemCode = EWOULDBLOCK;
+  if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0 && OtherOpenersOf(fd) != OtherOpeners::None) {
+    systemCode = EBUSY;
     ::close(fd);
     return nullptr;
   }

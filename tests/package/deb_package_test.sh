@@ -335,6 +335,24 @@ grep -qxF "button Transfer VESKA installer=enabled" "$work/open.out" ||
   fail "started by the helper, the program did not find the installer beside the file"
 passed "the helper started the program in the file's folder"
 
+# --- "Open with" on a file whose folder cannot be entered: started from the desktop there is no
+# terminal, so the program's error box says it, and no main window opens in another folder
+section
+gone="$work/gone folder/VESKA.BAS"
+set +e
+(cd "$elsewhere" && env -u LD_LIBRARY_PATH -u QT_PLUGIN_PATH QT_QPA_PLATFORM=offscreen \
+   LD_PRELOAD="$probe" timeout 60 "$root$exec_path" "$gone" >"$work/gone.out" 2>"$work/gone.err" </dev/null)
+gone_status=$?
+set -e
+gone_message="Cannot open the folder of $gone: No such file or directory"
+[[ $gone_status -eq 1 ]] || fail "the helper ended with status $gone_status, not 1: $(tail -5 "$work/gone.err")"
+# The box carries the title of every box of the program: the program file's name.
+grep -qxF "window veskasend" "$work/gone.out" || fail "no box with the program's title: $(cat "$work/gone.out")"
+grep -qxF "label $gone_message." "$work/gone.out" || fail "the box does not say '$gone_message.': $(grep '^label' "$work/gone.out")"
+grep -q '^button Transfer' "$work/gone.out" && fail "the main window opened"
+grep -qxF "veskasend-open: $gone_message" "$work/gone.err" || fail "standard error does not say it: $(cat "$work/gone.err")"
+passed "a folder that cannot be entered is shown in the program's error box, status 1"
+
 # --- the packaged veskasend-cli: its version, and a transfer to a pseudo-terminal pair standing
 # in for the cable and the device
 section

@@ -8,10 +8,13 @@
 //   folder <current folder>
 //   window <title>                       font <family the window's font resolved to>
 //   button <text>=enabled|disabled       loaded <shared object mapped into the process>
+//   label <text of a label in the window>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
@@ -52,6 +55,8 @@ void Report(QWidget* window) {
     Print("font", QFontInfo(window->font()).family());
     for (const QPushButton* button : window->findChildren<QPushButton*>())
       Print("button", button->text() + (button->isEnabled() ? "=enabled" : "=disabled"));
+    for (const QLabel* label : window->findChildren<QLabel*>())
+      if (!label->text().isEmpty()) Print("label", label->text());
   }
   for (const QString& path : LoadedSharedObjects()) Print("loaded", path);
   std::fflush(stdout);
@@ -68,6 +73,8 @@ class FirstPaint : public QObject {
       // Reported on the next turn of the loop, once the paint has been handled.
       QTimer::singleShot(0, this, [window = QPointer<QWidget>(static_cast<QWidget*>(watched))] {
         Report(window);
+        // A box runs a loop of its own, which quitting does not end: it is dismissed.
+        if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
         QCoreApplication::quit();
       });
     }

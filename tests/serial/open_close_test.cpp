@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device_name.h"
+#include "exclusive_holder.h"
 #include "forwarding_device.h"
 #include "port_test_support.h"
 #include "pty_pair.h"
@@ -138,8 +139,9 @@ TEST_F(OpenCloseTest, ExclusiveHolderKeepsThePortAndItsMode) {
     ADD_FAILURE() << "no error raised";
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), 1);
-    // Root passes the mode and finds it set; anyone else is refused by the kernel itself.
-    EXPECT_EQ(e.WinCode(), geteuid() == 0 ? EWOULDBLOCK : EBUSY);
+    // Root passes the mode and finds it set, anyone else is refused by the kernel itself: the
+    // same code for both.
+    EXPECT_EQ(e.WinCode(), EBUSY);
   }
   EXPECT_FALSE(port.Connected());
   EXPECT_TRUE(log.empty());
@@ -153,6 +155,29 @@ TEST_F(OpenCloseTest, ExclusiveHolderKeepsThePortAndItsMode) {
   ::close(holder);
   port.Open();
   EXPECT_TRUE(port.Connected());
+}
+
+// A program killed mid-transfer left the tty in exclusive mode, and the far end (here the pair's
+// keeper of the slave, as socat keeps it) still has the tty open: the mode may be a live
+// holder's, so it stays, and the message says what happened and what clears it.
+TEST_F(OpenCloseTest, ExclusiveModeLeftBehindIsExplainedAndKept) {
+  ASSERT_TRUE(LeaveExclusiveByAKilledProgram(pty.SlavePath().c_str()));
+  try {
+    port.Open();
+    ADD_FAILURE() << "no error raised";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), 1);
+    EXPECT_EQ(e.WinCode(), EBUSY);
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to open com port (Error: " + std::to_string(EBUSY) +
+                  "): the port is in exclusive mode, set by a program that has it open or left by one that "
+                  "ended without clearing it; close the programs that have the port open (for a "
+                  "pseudo-terminal, the one that made it) and try again");
+  }
+  EXPECT_FALSE(port.Connected());
+  const ProbedExclusive mode = ProbeExclusive(pty.SlaveFd());
+  EXPECT_TRUE(mode.ok);
+  EXPECT_TRUE(mode.exclusive) << "the mode is not the port's to clear while others have the tty";
 }
 
 TEST_F(OpenCloseTest, LineSettingsTheDeviceRefusesRaiseError7AndLeaveItClosed) {

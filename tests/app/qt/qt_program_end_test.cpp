@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -290,7 +291,43 @@ TEST(NoDisplay, OneLineAndANonZeroExit) {
   EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_NE(WEXITSTATUS(status), 0);
   std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(run.Output(), "no display: set DISPLAY or QT_QPA_PLATFORM\n");
+  EXPECT_EQ(run.Output(), "no display reachable: set DISPLAY or QT_QPA_PLATFORM\n");
 }
+
+// A display named but not there, or a platform the toolkit does not have: the same line and the
+// same status as with none, where the toolkit would abort with a core dump.
+struct NamedDisplay {
+  const char* name;
+  std::vector<std::string> env;
+};
+
+// Test lists show the case's name, not the bytes of the struct.
+void PrintTo(const NamedDisplay& display, std::ostream* out) { *out << display.name; }
+
+class UnreachableDisplay : public testing::TestWithParam<NamedDisplay> {};
+
+TEST_P(UnreachableDisplay, GivesTheOneLineAndStatus1) {
+  WorkingDirectory dir;
+  Program run(VESKA_PROGRAM_PATH, GetParam().env);
+  const int status = run.WaitForEnd(20s);
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+                                 << run.Output();
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(run.Output(), "no display reachable: set DISPLAY or QT_QPA_PLATFORM\n");
+}
+
+// No X server listens at display 4093 of this machine (no socket of that number is made by any
+// test); the runtime folder of the Wayland case holds no socket.
+INSTANTIATE_TEST_SUITE_P(
+    Named, UnreachableDisplay,
+    testing::Values(
+        NamedDisplay{"XDisplayWithoutServer", {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=:4093"}},
+        NamedDisplay{"GarbageDisplayName", {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=garbage"}},
+        NamedDisplay{"WaylandDisplayAlone",
+                     {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY=wayland-4093", "XDG_RUNTIME_DIR=/nonexistent"}},
+        NamedDisplay{"UnknownPlatform", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=bogus"}}),
+    [](const testing::TestParamInfo<NamedDisplay>& info) { return std::string(info.param.name); });
 
 }  // namespace

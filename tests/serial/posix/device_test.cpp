@@ -1,7 +1,10 @@
 // The POSIX device layer against pseudo-terminals: opening, writing, purging, event waiting.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +18,7 @@
 #include "serial/com_device.h"
 #include "serial/com_settings.h"
 #include "serial/line_state.h"
+#include "exclusive_holder.h"
 #include "termios_probe.h"
 
 using namespace std::chrono_literals;
@@ -78,6 +82,95 @@ TEST(DeviceOpen, ExclusiveModeIsClearedOnClose) {
   ::close(fd);
   ASSERT_TRUE(excl.ok);
   EXPECT_FALSE(excl.exclusive);
+}
+
+// A pseudo-terminal whose slave nobody keeps open: only the master is held, as by a test
+// harness or an emulator that opens the slave on demand.
+class MasterOnly {
+ public:
+  MasterOnly() : master_(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC)) {
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) path_ = ptsname(master_);
+  }
+  ~MasterOnly() {
+    if (master_ >= 0) ::close(master_);
+  }
+  MasterOnly(const MasterOnly&) = delete;
+  MasterOnly& operator=(const MasterOnly&) = delete;
+  const std::string& SlavePath() const { return path_; }
+
+ private:
+  int master_;
+  std::string path_;
+};
+
+bool LeftExclusive(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return true;  // refused: exclusive (or worse)
+  const ProbedExclusive mode = ProbeExclusive(fd);
+  ::close(fd);
+  return !mode.ok || mode.exclusive;
+}
+
+// Whether this process can see every process's open files (a container may hide its init's):
+// only then can it know that nobody has a tty open.
+bool SeesEveryOpenFile() {
+  DIR* processes = opendir("/proc");
+  if (!processes) return false;
+  bool all = true;
+  while (const dirent* process = readdir(processes)) {
+    if (process->d_name[0] < '1' || process->d_name[0] > '9') continue;
+    const std::string fds = std::string("/proc/") + process->d_name + "/fd";
+    DIR* open = opendir(fds.c_str());
+    if (!open) {
+      all = all && errno == ENOENT;
+      continue;
+    }
+    while (const dirent* fd = readdir(open)) {
+      struct stat file {};
+      if (fd->d_name[0] != '.' && stat((fds + "/" + fd->d_name).c_str(), &file) != 0 && errno != ENOENT) all = false;
+    }
+    closedir(open);
+  }
+  closedir(processes);
+  return all;
+}
+
+// A live program holding the tty in exclusive mode keeps it, and the port is refused with the
+// code the kernel gives a user other than root (EBUSY), which the message explains.
+TEST(DeviceOpen, ALiveExclusiveHolderIsRefusedWithEBUSY) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root passes a tty's exclusive mode to find it set";
+  MasterOnly pty;
+  ASSERT_FALSE(pty.SlavePath().empty());
+  LiveExclusiveHolder holder(pty.SlavePath().c_str());
+  ASSERT_TRUE(holder.Holding());
+  int code = 0;
+  EXPECT_EQ(PlatformDeviceLayer().Open(pty.SlavePath(), code), nullptr);
+  EXPECT_EQ(code, EBUSY);
+  EXPECT_TRUE(LeftExclusive(pty.SlavePath())) << "the holder keeps its mode";
+}
+
+// A program killed mid-transfer cannot clear the exclusive mode it set; its lock goes with it.
+// When nobody has the tty open any more, nobody relies on that mode: the port takes it over and
+// clears it at its close. Where some processes' open files cannot be seen, nobody can be known
+// not to have it: the mode stays, and the port is refused as in use.
+TEST(DeviceOpen, ExclusiveModeOfAKilledProgramIsTakenOverOnlyWhenNobodyCanHaveTheTty) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root passes a tty's exclusive mode to find it left behind";
+  MasterOnly pty;
+  ASSERT_FALSE(pty.SlavePath().empty());
+  ASSERT_TRUE(LeaveExclusiveByAKilledProgram(pty.SlavePath().c_str()));
+  ASSERT_TRUE(LeftExclusive(pty.SlavePath()));
+  int code = 0;
+  std::unique_ptr<ComDevice> d = PlatformDeviceLayer().Open(pty.SlavePath(), code);
+  if (SeesEveryOpenFile()) {
+    ASSERT_NE(d, nullptr) << "refused with " << code;
+    EXPECT_TRUE(d->SetLineState(BuildLineState(ComSettings{})));
+    d.reset();
+    EXPECT_FALSE(LeftExclusive(pty.SlavePath())) << "the close cleared the mode for the next user";
+  } else {
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(code, EBUSY);
+    EXPECT_TRUE(LeftExclusive(pty.SlavePath()));
+  }
 }
 
 TEST(DeviceModemStatus, PseudoTerminalHasNoLinesAllOff) {
