@@ -22,6 +22,16 @@ void ScriptedDriver::FailWaitAfterWrite(int write, DWORD code) {
   actions_.insert({write, Action{Action::Kind::FailWait, 0, code}});
 }
 
+void ScriptedDriver::FailObjectWaits(int times) {
+  std::lock_guard lock(mutex_);
+  failObjectWaits_ = times;
+}
+
+DWORD ScriptedDriver::EventMask() const {
+  std::lock_guard lock(mutex_);
+  return mask_;
+}
+
 void ScriptedDriver::UnplugDuringWrite(int write, DWORD laterCode) {
   std::lock_guard lock(mutex_);
   actions_.insert({write, Action{Action::Kind::Unplug, 0, laterCode}});
@@ -242,7 +252,7 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
   if (Refused(port)) return FALSE;
   ++writes_;
   std::size_t holdAfter = size + 1;
-  DWORD failWait = 0;
+  DWORD failWait = behaviour_.failWaitAtEveryWrite;
   bool unplug = false;
   DWORD laterCode = 0;
   const auto [first, last] = actions_.equal_range(writes_);
@@ -373,6 +383,18 @@ BOOL ScriptedDriver::GetCommModemStatus(HANDLE port, DWORD* status) {
   if (Refused(port)) return FALSE;
   *status = MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON;
   return TRUE;
+}
+
+DWORD ScriptedDriver::WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
+  {
+    std::lock_guard lock(mutex_);
+    if (failObjectWaits_ > 0) {
+      --failObjectWaits_;
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  return ::WaitForMultipleObjects(count, handles, all, milliseconds);
 }
 
 void ScriptedDriver::ShowThreadAlive() {

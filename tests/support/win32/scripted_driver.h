@@ -46,6 +46,9 @@ class ScriptedDriver final : public CommDriver {
     DWORD refuseLineStateWith = 0;
     // Every event wait fails at once with this code while the device still answers.
     DWORD failEveryWait = 0;
+    // At every write the pending event wait ends with this code instead of reporting anything
+    // (the output queue running empty included).
+    DWORD failWaitAtEveryWrite = 0;
     std::chrono::milliseconds openTakes{0};
   };
 
@@ -59,6 +62,9 @@ class ScriptedDriver final : public CommDriver {
   // life) starts:
   void HoldOffDuringWrite(int write, std::size_t afterBytes);  // XOFF after that many bytes
   void FailWaitAfterWrite(int write, DWORD code);              // the pending event wait ends with code once
+  // The system's wait for the event wait's completion and the stop fails (WAIT_FAILED, with
+  // ERROR_INVALID_HANDLE) this many times, from the next one on.
+  void FailObjectWaits(int times);
   // Removal while that write is pending (it is held): 0.3 s after it starts, the driver ends it
   // and the pending event wait with 995; every later call fails with laterCode.
   void UnplugDuringWrite(int write, DWORD laterCode);
@@ -97,6 +103,8 @@ class ScriptedDriver final : public CommDriver {
   BOOL PurgeComm(HANDLE port, DWORD flags) override;
   BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) override;
   BOOL GetCommModemStatus(HANDLE port, DWORD* status) override;
+  DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) override;
+  DWORD EventMask() const;  // what SetCommMask set last
   void ShowThreadAlive() override;
 
  private:
@@ -131,6 +139,7 @@ class ScriptedDriver final : public CommDriver {
   DWORD mask_ = 0;
   DWORD unreported_ = 0;   // events that came while no wait was pending: Windows keeps them
   DWORD failNextWait_ = 0;
+  int failObjectWaits_ = 0;
   std::string wire_;
   std::string adapter_;
   bool held_ = false;
