@@ -22,16 +22,6 @@ void ScriptedDriver::FailWaitAfterWrite(int write, DWORD code) {
   actions_.insert({write, Action{Action::Kind::FailWait, 0, code}});
 }
 
-void ScriptedDriver::FailObjectWaits(int times) {
-  std::lock_guard lock(mutex_);
-  failObjectWaits_ = times;
-}
-
-DWORD ScriptedDriver::EventMask() const {
-  std::lock_guard lock(mutex_);
-  return mask_;
-}
-
 void ScriptedDriver::UnplugDuringWrite(int write, DWORD laterCode) {
   std::lock_guard lock(mutex_);
   actions_.insert({write, Action{Action::Kind::Unplug, 0, laterCode}});
@@ -386,14 +376,6 @@ BOOL ScriptedDriver::GetCommModemStatus(HANDLE port, DWORD* status) {
 }
 
 DWORD ScriptedDriver::WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
-  {
-    std::lock_guard lock(mutex_);
-    if (failObjectWaits_ > 0) {
-      --failObjectWaits_;
-      SetLastError(ERROR_INVALID_HANDLE);
-      return WAIT_FAILED;
-    }
-  }
   return ::WaitForMultipleObjects(count, handles, all, milliseconds);
 }
 

@@ -62,9 +62,6 @@ class ScriptedDriver final : public CommDriver {
   // life) starts:
   void HoldOffDuringWrite(int write, std::size_t afterBytes);  // XOFF after that many bytes
   void FailWaitAfterWrite(int write, DWORD code);              // the pending event wait ends with code once
-  // The system's wait for the event wait's completion and the stop fails (WAIT_FAILED, with
-  // ERROR_INVALID_HANDLE) this many times, from the next one on.
-  void FailObjectWaits(int times);
   // Removal while that write is pending (it is held): 0.3 s after it starts, the driver ends it
   // and the pending event wait with 995; every later call fails with laterCode.
   void UnplugDuringWrite(int write, DWORD laterCode);
@@ -104,7 +101,6 @@ class ScriptedDriver final : public CommDriver {
   BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) override;
   BOOL GetCommModemStatus(HANDLE port, DWORD* status) override;
   DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) override;
-  DWORD EventMask() const;  // what SetCommMask set last
   void ShowThreadAlive() override;
 
  private:
@@ -139,7 +135,6 @@ class ScriptedDriver final : public CommDriver {
   DWORD mask_ = 0;
   DWORD unreported_ = 0;   // events that came while no wait was pending: Windows keeps them
   DWORD failNextWait_ = 0;
-  int failObjectWaits_ = 0;
   std::string wire_;
   std::string adapter_;
   bool held_ = false;
