@@ -35,7 +35,7 @@ enum class WaitOutcome {
   Events,    // line events were reported
   Stopped,   // CancelWait was called; reported holds what was registered before it
   Gone,      // the device hung up or was removed; the watcher ends and the port closes
-  Failed,    // the wait itself failed; the watcher ends
+  Failed,    // the wait keeps failing; the watcher ends and the port closes with ceWaitEvents
 };
 
 class ComDevice {
@@ -55,6 +55,8 @@ class ComDevice {
   virtual DeviceStatus SetEventMask(TComEvents events) = 0;
   virtual WaitOutcome WaitEvents(TComEvents& reported) = 0;
   virtual void CancelWait() = 0;
+  // After WaitEvents returned Failed: the system's code of the failure, -1 when there is none.
+  virtual int WaitFailureCode() const { return -1; }
 
   // One write: started, then waited for until all bytes have left the output queue or the
   // total write time-out has run out (bytes not sent by then are dropped, never sent later).

@@ -9,6 +9,7 @@ std::string ComErrorText(int code) {
     case ceTimeouts: return "SetCommTimeouts failed";
     case ceQueueSizes: return "SetupComm function failed";
     case ceModemStatus: return "GetCommModemStatus function failed";
+    case ceWaitEvents: return "WaitCommEvent function failed";
     case cePortNotOpen: return "Port Not Open";
     default: return "Serial port error";
   }

@@ -13,6 +13,7 @@ enum ComErrorCode {
   ceTimeouts = 8,
   ceQueueSizes = 9,
   ceModemStatus = 11,
+  ceWaitEvents = 12,
   cePortNotOpen = 24,
 };
 

@@ -84,8 +84,11 @@ void TComPort::StopWatcher() {
 }
 
 void TComPort::ProcessHandedOverEvents() {
-  if (watcher_.TakeDeviceGone()) {
+  if (int failure = 0; watcher_.TakeDeviceGone(failure)) {
     CloseLostDevice();
+    // Waits that kept failing on a device still there: closed as well, since nothing would
+    // notice an unplug any more, and said, since the user did not ask for it.
+    if (failure != 0) throw EComPort(ceWaitEvents, failure);
     return;
   }
   std::optional<TComEvents> events = watcher_.Take();

@@ -112,6 +112,8 @@ class TComPort {
   // returns, the former waker is neither running nor called again.
   void SetUiWaker(std::function<void()> wake);
   // Handles a handed-over set of line events, if one is waiting. User-interface thread only.
+  // When the watcher ended because the device's event waits kept failing, closes the port (as
+  // for a device gone) and raises EComPort(ceWaitEvents) with the system's code.
   void ProcessHandedOverEvents();
 
   // A device that turns out to be gone (hung up, removed) while the port is open closes the port

@@ -12,7 +12,7 @@ WatchState NextWatchState(WatchState state, WatchStep step) {
     case S::Watching:
       if (step == E::Offer) return S::Offered;
       if (step == E::End) return S::Ended;
-      if (step == E::EndGone) return S::Gone;
+      if (step == E::EndGone || step == E::EndFailed) return S::Gone;
       break;
     case S::Offered:
       if (step == E::Take) return S::Handling;
@@ -86,7 +86,12 @@ void EventWatcher::Watch(ComDevice& device) {
     device.SetEventMask(TComEvents{});
     device.Purge();
   }
-  Finish(outcome == WaitOutcome::Gone ? WatchStep::EndGone : WatchStep::End);
+  if (outcome == WaitOutcome::Gone)
+    Finish(WatchStep::EndGone);
+  else if (outcome == WaitOutcome::Failed)
+    Finish(WatchStep::EndFailed, device.WaitFailureCode());
+  else
+    Finish(WatchStep::End);
 }
 
 bool EventWatcher::HandOver(TComEvents events) {
@@ -102,14 +107,14 @@ bool EventWatcher::HandOver(TComEvents events) {
   return state_ == WatchState::Watching;
 }
 
-void EventWatcher::Finish(WatchStep last) {
+void EventWatcher::Finish(WatchStep last, int failure) {
   {
     std::lock_guard lock(mutex_);
-    Step(last);
+    if (Step(last)) failure_ = failure;
   }
   changed_.notify_all();
   // The user-interface thread closes the port; nothing of it is touched here.
-  if (last == WatchStep::EndGone) Wake();
+  if (last == WatchStep::EndGone || last == WatchStep::EndFailed) Wake();
 }
 
 std::optional<TComEvents> EventWatcher::Take() {
@@ -126,9 +131,12 @@ void EventWatcher::Handled(bool endWatcher) {
   changed_.notify_all();
 }
 
-bool EventWatcher::TakeDeviceGone() {
+bool EventWatcher::TakeDeviceGone(int& failure) {
   std::lock_guard lock(mutex_);
-  return Step(WatchStep::TakeGone);
+  if (!Step(WatchStep::TakeGone)) return false;
+  failure = failure_;
+  failure_ = 0;
+  return true;
 }
 
 bool EventWatcher::WaitForOfferOrEnd() {

@@ -8,12 +8,14 @@
 //   Watching  the watcher waits for the device               Offer (watcher)      Offered
 //                                                            End (watcher)        Ended
 //                                                            EndGone (watcher)    Gone
+//                                                            EndFailed (watcher)  Gone
 //   Offered   a set waits for the UI thread; watcher blocks  Take (UI)            Handling
 //   Handling  the UI thread handles it; watcher blocks       Handled (UI)         Watching
 //                                                            HandledEnd (UI)      Ending
 //   Ending    told to end (a failed status query)            End (watcher)        Ended
-//   Gone      ended: the device is gone, the UI thread       TakeGone (UI)        Ended
-//             has not yet closed the port                    Join (UI)            Idle
+//   Gone      ended: the device is gone, or its event waits  TakeGone (UI)        Ended
+//             kept failing; the UI thread has not yet        Join (UI)            Idle
+//             closed the port
 //   Ended     the thread has ended                           Join (UI)            Idle
 //
 // Any other step leaves the state as it is: Take outside Offered takes nothing, so nested event
@@ -29,7 +31,9 @@
 // that the watcher hands over only an empty output queue, once (the transmission lamp goes out
 // after the last write of a transfer), then clears the event mask, discards both queues and
 // ends. A device gone ends the watcher (EndGone) and wakes the UI thread, which closes the port
-// when it takes the report; the watcher never touches the port itself.
+// when it takes the report; the watcher never touches the port itself. Event waits that keep
+// failing on a device still there (EndFailed) end it the same way, and the port, closing, says so:
+// an unplug would no longer be noticed, and nothing else would tell the user.
 #pragma once
 
 #include <condition_variable>
@@ -42,7 +46,7 @@
 #include "serial/com_values.h"
 
 enum class WatchState { Idle, Watching, Offered, Handling, Ending, Gone, Ended };
-enum class WatchStep { Start, Offer, Take, Handled, HandledEnd, End, EndGone, TakeGone, Join };
+enum class WatchStep { Start, Offer, Take, Handled, HandledEnd, End, EndGone, EndFailed, TakeGone, Join };
 
 // The state after `step`; the same state where the step does nothing.
 WatchState NextWatchState(WatchState state, WatchStep step);
@@ -69,14 +73,15 @@ class EventWatcher {
   // with endWatcher when the watcher is to end.
   std::optional<TComEvents> Take();
   void Handled(bool endWatcher = false);
-  // UI thread: true once after the watcher ended on a device that is gone.
-  bool TakeDeviceGone();
+  // UI thread: true once after the watcher ended on a device that is gone, or on event waits that
+  // kept failing; then failure receives the device's code of that failure (0 for a device gone).
+  bool TakeDeviceGone(int& failure);
 
  private:
   void Watch(ComDevice& device);
   // Watcher thread: offers a set and waits until it is handled; false when told to end.
   bool HandOver(TComEvents events);
-  void Finish(WatchStep last);
+  void Finish(WatchStep last, int failure = 0);
   // Applies a step under mutex_; true if it changed the state.
   bool Step(WatchStep step);
   // UI thread: waits for an offered set or the watcher's end; true for a set.
@@ -90,6 +95,7 @@ class EventWatcher {
   std::condition_variable changed_;
   WatchState state_ = WatchState::Idle;
   TComEvents offered_;
+  int failure_ = 0;  // the device's code when its waits kept failing (EndFailed); -1 when it has none
 
   ComDevice* device_ = nullptr;  // UI thread: the device of the running watcher, for the stop
   std::thread thread_;

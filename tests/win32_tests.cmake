@@ -85,9 +85,18 @@ set_tests_properties(windows_front_end_144dpi PROPERTIES ENVIRONMENT "VESKA_EXPE
 # veskasend-cli.exe as a script starts it: a transfer to the far end behind COM7 (exact bytes,
 # the pauses, exit status 0) and --list-ports naming the ports the script registered. The
 # program's path is the test's argument.
-add_executable(veska_cli_end_to_end_tests cli/win32/cli_end_to_end_test.cpp support/win32/far_end.cpp)
-target_link_libraries(veska_cli_end_to_end_tests PRIVATE veska_serial GTest::gtest ws2_32)
+add_executable(veska_cli_end_to_end_tests cli/win32/cli_end_to_end_test.cpp cli/win32/stop_requests_test.cpp
+               support/win32/far_end.cpp)
+target_link_libraries(veska_cli_end_to_end_tests PRIVATE veska_cli veska_serial GTest::gtest ws2_32)
 target_include_directories(veska_cli_end_to_end_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/win32)
 add_dependencies(veska_cli_end_to_end_tests veskasend-cli)
-add_test(NAME windows_cli_end_to_end COMMAND veska_cli_end_to_end_tests $<TARGET_FILE:veskasend-cli>)
-set_tests_properties(windows_cli_end_to_end PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+add_test(NAME windows_cli_end_to_end COMMAND veska_cli_end_to_end_tests $<TARGET_FILE:veskasend-cli>
+         "--gtest_filter=-CliNonAsciiName.*")
+# Non-ASCII file names on the command line (VESKÄ.BAS, インストーラ.BAS) under ANSI code page 1252,
+# which Wine gives the script's C.UTF-8 locale. Wine turns a file's name into a Linux one in the
+# locale's character set, so such names need a UTF-8 locale that the machine has; these machines
+# have no ja_JP.UTF-8, so code page 932 is not tried with them.
+add_test(NAME windows_cli_non_ascii_names COMMAND veska_cli_end_to_end_tests $<TARGET_FILE:veskasend-cli>
+         "--gtest_filter=CliNonAsciiName.*")
+set_tests_properties(windows_cli_end_to_end windows_cli_non_ascii_names PROPERTIES RUN_SERIAL TRUE TIMEOUT 600)
+set_tests_properties(windows_cli_non_ascii_names PROPERTIES ENVIRONMENT "VESKA_EXPECT_ACP=1252")

@@ -26,6 +26,21 @@ inline constexpr char kCloseText[] = "Close";
 // The lamp pictures: 15 x 15, centred in the lamp's area.
 inline constexpr int kLampPictureSize = 15;
 
+// The room a button keeps beside its text, on each side: its edge and its focus rectangle.
+inline constexpr int kButtonTextMargin = 4;
+
+// The density the layout is scaled with across (left edges and widths; heights go with the
+// screen's density): the screen's, or the least above it at which each button holds its text
+// and margins. widestText: the widest button text, in pixels, in the buttons' font at the
+// screen's density. A font does not grow exactly with the density (Tahoma's glyphs at 144 dots
+// per inch round up), and a button cuts what does not fit.
+constexpr int AcrossDpi(int dpi, int widestText) {
+  const int needed = widestText + 2 * ScaleToDpi(kButtonTextMargin, dpi);
+  int across = dpi;
+  while (ScaleToDpi(kTransferButton.width, across) < needed) ++across;  // the three buttons are as wide
+  return across;
+}
+
 // Height first, then width, both from the Close button plus a margin of 8: 403 x 68.
 constexpr LayoutSize ClientSize(const LayoutRect& closeButton = kCloseButton) {
   LayoutSize size{};

@@ -22,11 +22,11 @@ void RegisterLampClass(WNDPROC procedure) {
 
 }  // namespace
 
-LampControl::LampControl(HWND parent, const LayoutRect& rect, int dpi, const TComLed& lamp,
+LampControl::LampControl(HWND parent, const RECT& place, int dpi, const TComLed& lamp,
                          const LampPictures& pictures)
     : lamp_(lamp), pictures_(pictures), dpi_(dpi) {
   RegisterLampClass(&LampControl::WindowProc);
-  const RECT r = ScaledRect(rect, dpi);
+  const RECT& r = place;
   window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
                             r.bottom - r.top, parent, nullptr, GetModuleHandleW(nullptr), this);
   if (!window_) ThrowLastError("CreateWindowEx (lamp)");

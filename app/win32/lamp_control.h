@@ -9,8 +9,9 @@
 
 class LampControl {
  public:
-  // Created at `rect` of the parent's client area, scaled to the density, showing `lamp`.
-  LampControl(HWND parent, const LayoutRect& rect, int dpi, const TComLed& lamp, const LampPictures& pictures);
+  // Created at `place` of the parent's client area (scaled already), showing `lamp`; the pictures
+  // are scaled to the density.
+  LampControl(HWND parent, const RECT& place, int dpi, const TComLed& lamp, const LampPictures& pictures);
   LampControl(const LampControl&) = delete;
   LampControl& operator=(const LampControl&) = delete;
 

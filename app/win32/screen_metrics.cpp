@@ -8,9 +8,11 @@ int ScreenDpi() {
   return dpi > 0 ? dpi : 96;
 }
 
-RECT ScaledRect(const LayoutRect& rect, int dpi) {
-  return RECT{ScaleToDpi(rect.left, dpi), ScaleToDpi(rect.top, dpi), ScaleToDpi(rect.Right(), dpi),
-              ScaleToDpi(rect.Bottom(), dpi)};
+RECT ScaledRect(const LayoutRect& rect, int dpi) { return ScaledRect(rect, dpi, dpi); }
+
+RECT ScaledRect(const LayoutRect& rect, int acrossDpi, int downDpi) {
+  return RECT{ScaleToDpi(rect.left, acrossDpi), ScaleToDpi(rect.top, downDpi), ScaleToDpi(rect.Right(), acrossDpi),
+              ScaleToDpi(rect.Bottom(), downDpi)};
 }
 
 void PlaceControl(HWND control, const LayoutRect& rect, int dpi) {
@@ -19,8 +21,12 @@ void PlaceControl(HWND control, const LayoutRect& rect, int dpi) {
                SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void SetClientSize(HWND window, LayoutSize size, int dpi) {
-  RECT outer{0, 0, ScaleToDpi(size.width, dpi), ScaleToDpi(size.height, dpi)};
+void SetClientSize(HWND window, LayoutSize size, int dpi) { SetClientSize(window, size, dpi, dpi); }
+
+void SetClientSize(HWND window, LayoutSize size, int acrossDpi, int downDpi) {
+  const int width = ScaleToDpi(size.width, acrossDpi);
+  const int height = ScaleToDpi(size.height, downDpi);
+  RECT outer{0, 0, width, height};
   AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                      static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
   SetWindowPos(window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
@@ -28,8 +34,8 @@ void SetClientSize(HWND window, LayoutSize size, int dpi) {
   // The frame the system really draws can differ from the computed one: correct by what is left.
   RECT client{};
   GetClientRect(window, &client);
-  const int dx = ScaleToDpi(size.width, dpi) - client.right;
-  const int dy = ScaleToDpi(size.height, dpi) - client.bottom;
+  const int dx = width - client.right;
+  const int dy = height - client.bottom;
   if (dx != 0 || dy != 0) {
     RECT now{};
     GetWindowRect(window, &now);

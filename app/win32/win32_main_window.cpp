@@ -1,5 +1,6 @@
 #include "app/win32/win32_main_window.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/win32/message_pump.h"
@@ -48,6 +49,13 @@ void RegisterWindowClass(WNDPROC procedure) {
 
 COLORREF ToColorRef(Rgb colour) { return RGB(colour.red, colour.green, colour.blue); }
 
+int WidestButtonText(const FontHandle& font) {
+  int widest = 0;
+  for (const char* text : {layout::kConfigText, layout::kTransferText, layout::kCloseText})
+    widest = std::max(widest, TextWidth(font, text));
+  return widest;
+}
+
 }  // namespace
 
 Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes, ComDeviceLayer& layer,
@@ -56,11 +64,12 @@ Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes, 
       dpi_(ScreenDpi()),
       font_(CreatePixelFont(layout::kFontFace, layout::kFontPixelHeight, dpi_)),
       boldFont_(CreatePixelFont(layout::kFontFace, layout::kFontPixelHeight, dpi_, true)),
+      acrossDpi_(layout::AcrossDpi(dpi_, WidestButtonText(font_))),
       statusColour_(kStatusNavy),
       behaviour_(*this, title, layer, std::move(listPorts)) {
   RegisterWindowClass(&Win32MainWindow::WindowProc);
   const RECT design = ScaledRect(LayoutRect{0, 0, layout::kDesignClientSize.width, layout::kDesignClientSize.height},
-                                 dpi_);
+                                 acrossDpi_, dpi_);
   HWND window = CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(layout::kCaption).c_str(), kWindowStyle,
                                 CW_USEDEFAULT, CW_USEDEFAULT, design.right, design.bottom, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), this);
@@ -68,7 +77,7 @@ Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes, 
   window_ = UniqueWindow(window);
   posted_.Target(window);
   // The client size replaces the design size at once; no control moves.
-  SetClientSize(window, layout::ClientSize(), dpi_);
+  SetClientSize(window, layout::ClientSize(), acrossDpi_, dpi_);
   CreateControls();
   CentreOnScreen(window);
 }
@@ -80,7 +89,7 @@ Win32MainWindow::~Win32MainWindow() {
 }
 
 HWND Win32MainWindow::CreateButton(const char* text, int id, const LayoutRect& rect) {
-  const RECT r = ScaledRect(rect, dpi_);
+  const RECT r = ScaledRect(rect, acrossDpi_, dpi_);
   HWND button = CreateWindowExW(0, L"BUTTON", WideFromUtf8(text).c_str(),
                                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, r.left, r.top,
                                 r.right - r.left, r.bottom - r.top, window_.Get(),
@@ -96,7 +105,7 @@ void Win32MainWindow::CreateControls() {
   transferButton_ = CreateButton(layout::kTransferText, kTransferId, layout::kTransferButton);
   closeButton_ = CreateButton(layout::kCloseText, kCloseId, layout::kCloseButton);
 
-  const RECT s = ScaledRect(layout::kStatusLine, dpi_);
+  const RECT s = ScaledRect(layout::kStatusLine, acrossDpi_, dpi_);
   // Centred both ways: SS_CENTERIMAGE centres the one line vertically.
   statusLine_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX,
                                 s.left, s.top, s.right - s.left, s.bottom - s.top, window_.Get(),
@@ -105,10 +114,10 @@ void Win32MainWindow::CreateControls() {
   if (!statusLine_) ThrowLastError("CreateWindowEx (status line)");
   SetControlFont(statusLine_, boldFont_);
 
-  connectionLamp_ = std::make_unique<LampControl>(window_.Get(), layout::kConnectionLamp, dpi_,
-                                                  behaviour_.ConnectionLamp(), pictures_);
-  transmitLamp_ = std::make_unique<LampControl>(window_.Get(), layout::kTransmitLamp, dpi_,
-                                                behaviour_.TransmitLamp(), pictures_);
+  connectionLamp_ = std::make_unique<LampControl>(window_.Get(), ScaledRect(layout::kConnectionLamp, acrossDpi_, dpi_),
+                                                  dpi_, behaviour_.ConnectionLamp(), pictures_);
+  transmitLamp_ = std::make_unique<LampControl>(window_.Get(), ScaledRect(layout::kTransmitLamp, acrossDpi_, dpi_),
+                                                dpi_, behaviour_.TransmitLamp(), pictures_);
 }
 
 void Win32MainWindow::SetStatus(const std::string& text, Rgb colour) {
@@ -202,6 +211,11 @@ LRESULT Win32MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
       // Close box, system menu, Alt+F4 and the Close button all come here.
       if (behaviour_.OnCloseRequested()) DestroyWindow(window);
       return 0;
+    case WM_QUERYENDSESSION:
+      return OnQueryEndSession(lParam) ? TRUE : FALSE;
+    case WM_ENDSESSION:
+      if (wParam) OnSessionEnding();
+      return 0;
     case WM_DESTROY:
       posted_.Target(nullptr);
       break;
@@ -211,6 +225,27 @@ LRESULT Win32MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
       break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// The session is to end (log-off, shutdown, restart). The system ends the process once every
+// window has answered WM_ENDSESSION, and this thread can finish a transfer only by returning to
+// it: a transfer under way is asked to end as for a signal (at its next line boundary, then the
+// port closes, the window closes and the program ends), and the session waits for that, unless
+// it cannot be refused.
+bool Win32MainWindow::OnQueryEndSession(LPARAM how) {
+  const bool sending = behaviour_.Phase() == TransferPhase::Sending && behaviour_.ComPort().Connected();
+  if (!sending) return true;
+  behaviour_.OnEndRequested();
+  return (how & ENDSESSION_CRITICAL) != 0;
+}
+
+// The session ends once this returns: the end path, and the port closed now, since the window's
+// destruction, which would close it, may never come.
+void Win32MainWindow::OnSessionEnding() {
+  behaviour_.OnEndRequested();
+  // A transfer's write still under way (a session that could not be refused) is left to the
+  // transfer: closing the port here would cut its line.
+  if (behaviour_.Phase() != TransferPhase::Sending) behaviour_.ComPort().CloseSilently();
 }
 
 void Win32MainWindow::OnCommand(int id, HWND from) {

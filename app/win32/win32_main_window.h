@@ -29,6 +29,9 @@ class Win32MainWindow : public MainWindowView {
   // Until the window has been closed.
   bool IsOpen() const { return static_cast<bool>(window_); }
   int Dpi() const { return dpi_; }
+  // The density the layout is scaled with across: Dpi(), or more where a button's text needs it
+  // (main_window_layout::AcrossDpi).
+  int AcrossDpi() const { return acrossDpi_; }
 
   MainWindow& Behaviour() { return behaviour_; }
   HWND ConfigButton() const { return configButton_; }
@@ -58,12 +61,16 @@ class Win32MainWindow : public MainWindowView {
   void CreateControls();
   HWND CreateButton(const char* text, int id, const LayoutRect& rect);
   void OnCommand(int id, HWND from);
+  // WM_QUERYENDSESSION (true: the session may end now) and WM_ENDSESSION for a session ending.
+  bool OnQueryEndSession(LPARAM how);
+  void OnSessionEnding();
   void PressFocusedButton();
 
   MessageBoxes& boxes_;
   int dpi_;
   FontHandle font_;
   FontHandle boldFont_;
+  int acrossDpi_;
   LampPictures pictures_;
   UiWorkQueue posted_;
   TaskbarProgress taskbar_;

@@ -12,6 +12,16 @@ FontHandle CreatePixelFont(const char* face, int pixelHeight, int dpi, bool bold
   return font;
 }
 
+int TextWidth(const FontHandle& font, const std::string& text) {
+  const WindowDc screen(nullptr);
+  if (!screen) return 0;
+  const SelectedObject selected(screen.Get(), font.Get());
+  const std::wstring wide = WideFromUtf8(text);
+  SIZE size{};
+  GetTextExtentPoint32W(screen.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
+  return size.cx;
+}
+
 void SetControlFont(HWND control, const FontHandle& font) {
   SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font.Get()), FALSE);
 }

@@ -28,6 +28,8 @@ class CommDriver {
   virtual BOOL PurgeComm(HANDLE port, DWORD flags) = 0;
   virtual BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) = 0;
   virtual BOOL GetCommModemStatus(HANDLE port, DWORD* status) = 0;
+  // The event watcher's wait for its two events (the wait's completion and the stop).
+  virtual DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) = 0;
 
   // Called between the slices of a long wait on the user-interface thread: lets the system see
   // that the thread still looks at its queue, so it does not mark the window as hung, without

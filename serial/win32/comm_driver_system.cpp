@@ -25,6 +25,9 @@ class SystemDriver final : public CommDriver {
   BOOL PurgeComm(HANDLE port, DWORD flags) override { return ::PurgeComm(port, flags); }
   BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* s) override { return ::ClearCommError(port, errors, s); }
   BOOL GetCommModemStatus(HANDLE port, DWORD* status) override { return ::GetCommModemStatus(port, status); }
+  DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) override {
+    return ::WaitForMultipleObjects(count, handles, all, milliseconds);
+  }
   // PM_NOREMOVE: input stays queued for the moments the window takes it (the lamps' changes).
   void ShowThreadAlive() override {
     MSG message;

@@ -59,6 +59,8 @@ std::vector<std::string> ListSerialPorts() {
 bool PortNameLess(const std::string& a, const std::string& b) {
   const std::wstring wa = WideFromUtf8(a);
   const std::wstring wb = WideFromUtf8(b);
-  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE, wa.data(), static_cast<int>(wa.size()), wb.data(),
+  // SORT_STRINGSORT: character by character. Without it the system sorts as words, skipping
+  // hyphens and apostrophes, so "CO-MB" would follow "COMA".
+  return CompareStringW(LOCALE_USER_DEFAULT, NORM_IGNORECASE | SORT_STRINGSORT, wa.data(), static_cast<int>(wa.size()), wb.data(),
                         static_cast<int>(wb.size())) == CSTR_LESS_THAN;
 }

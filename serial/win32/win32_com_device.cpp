@@ -64,8 +64,9 @@ bool TimeOutError(DWORD error) {
 }
 
 // An event wait that fails while the device still answers is tried again, this many times in a
-// row at most; some drivers end a wait now and then for no reason of ours (usbser.sys on
-// Windows 11 after a write), but one that fails every wait must not keep the watcher spinning.
+// row at most; some drivers end a wait for no reason of ours (usbser.sys on Windows 11 after a
+// write, now and then or at every write), but one that fails every wait must not keep the
+// watcher spinning. Failures with a write of the port between them are not in a row.
 constexpr int kWaitRetries = 5;
 constexpr DWORD kWaitRetryPauseMs = 50;
 
@@ -190,7 +191,10 @@ class Win32ComDevice final : public ComDevice {
   }
 
   DeviceStatus SetEventMask(TComEvents events) override {
-    return StatusOf(driver_.SetCommMask(port_.get(), WindowsEventMask(events)));
+    const DWORD mask = WindowsEventMask(events);
+    if (!driver_.SetCommMask(port_.get(), mask)) return LastError();
+    watchedMask_ = mask;
+    return DeviceStatus::Ok();
   }
 
   // Once stopped, the wait looks once more, without waiting, for what the system reported
@@ -203,6 +207,7 @@ class Win32ComDevice final : public ComDevice {
   // closes itself.
   WaitOutcome WaitEvents(TComEvents& reported) override {
     reported = TComEvents{};
+    unsigned long writesAtFailure = writesStarted_.load();
     for (int failures = 0;;) {
       const bool stopped = Stopped();
       DWORD failure = ERROR_SUCCESS;
@@ -218,13 +223,24 @@ class Win32ComDevice final : public ComDevice {
         return WaitOutcome::Events;
       }
       if (GoneError(failure) || !StillThere()) return WaitOutcome::Gone;
-      if (++failures > kWaitRetries) return WaitOutcome::Failed;
+      // The port wrote since the last failure: the driver had held a good wait until then, or
+      // ends its waits at writes; either way this failure starts a new row.
+      if (const unsigned long writes = writesStarted_.load(); writes != writesAtFailure) {
+        failures = 0;
+        writesAtFailure = writes;
+      }
+      if (++failures > kWaitRetries) {
+        waitFailure_ = static_cast<int>(failure);
+        return WaitOutcome::Failed;
+      }
       // A moment's rest before the next try; a stop ends it, and the loop then looks once more.
       WaitForSingleObject(stop_.get(), kWaitRetryPauseMs);
     }
   }
 
   void CancelWait() override { SetEvent(stop_.get()); }
+
+  int WaitFailureCode() const override { return waitFailure_; }
 
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
     if (size > MAXDWORD) return DeviceStatus::Failed(ERROR_INVALID_PARAMETER);
@@ -234,6 +250,7 @@ class Win32ComDevice final : public ComDevice {
     UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!done) return LastFailure();
     // The write keeps its own copy of the bytes: the caller's may change once it has started.
+    ++writesStarted_;
     auto write = std::make_unique<PendingWrite>(std::move(done), data, size, Backstop(size));
     PendingWrite& w = *write;
     {
@@ -376,7 +393,7 @@ class Win32ComDevice final : public ComDevice {
     if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
     // The completion first: of a report and a stop that are both there, the report came first.
     HANDLE both[2] = {waitDone_.get(), stop_.get()};
-    const DWORD which = dontWait ? WAIT_OBJECT_0 + 1 : WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    const DWORD which = dontWait ? WAIT_OBJECT_0 + 1 : driver_.WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (which == WAIT_FAILED) failure = GetLastError();
     DWORD ignored = 0;
     if (which == WAIT_OBJECT_0) {
@@ -390,8 +407,11 @@ class Win32ComDevice final : public ComDevice {
     driver_.SetCommMask(port_.get(), 0);
     driver_.CancelIoEx(port_.get(), &waitOverlapped_);
     const bool completed = driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
-    if (which != WAIT_OBJECT_0 + 1) return WaitEnd::Failed;
-    return completed ? WaitEnd::Reported : WaitEnd::Stopped;
+    if (which == WAIT_OBJECT_0 + 1) return completed ? WaitEnd::Reported : WaitEnd::Stopped;
+    // Not a stop: the wait itself failed. The watched events are put back, or every later wait
+    // would watch nothing.
+    if (!driver_.SetCommMask(port_.get(), watchedMask_)) failure = GetLastError();
+    return completed ? WaitEnd::Reported : WaitEnd::Failed;
   }
 
   // Any thread: the watcher purges as it ends.
@@ -412,6 +432,11 @@ class Win32ComDevice final : public ComDevice {
   // Watcher thread only.
   OVERLAPPED waitOverlapped_{};
   DWORD waitMask_ = 0;
+  DWORD watchedMask_ = 0;  // the events asked for: what a failed wait puts back
+  // The system's code of the failure that ended the waits; read once the watcher has ended.
+  int waitFailure_ = -1;
+  // Writes started on this opening: failures of the event wait with one in between are not in a row.
+  std::atomic<unsigned long> writesStarted_{0};
 
   // Writing thread only.
   CommTimeouts writeTimeouts_{};

@@ -18,6 +18,7 @@ class ForwardingDevice : public ComDevice {
   DeviceStatus SetEventMask(TComEvents events) override { return real_->SetEventMask(events); }
   WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
   void CancelWait() override { real_->CancelWait(); }
+  int WaitFailureCode() const override { return real_->WaitFailureCode(); }
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override { return real_->StartWrite(data, size); }
   DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
   DeviceStatus Purge() override { return real_->Purge(); }

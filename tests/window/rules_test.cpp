@@ -155,6 +155,20 @@ TEST(Layout, CentredOffsetRoundsDownAndNeverGoesBelowZero) {
     EXPECT_EQ(CentredOffset(c.area, c.picture), c.offset) << c.area << " " << c.picture;
 }
 
+// Across, the layout follows the screen's density unless the widest button text (with 4 pixels
+// at 96 dpi on each side) would not fit a 125-pixel button scaled so; then the least density at
+// which it fits.
+TEST(Layout, TheLayoutWidensAcrossOnlyForAButtonTextThatWouldNotFit) {
+  const struct {
+    int dpi, widestText, across;
+  } cases[] = {
+      {96, 100, 96},    {96, 117, 96},    {96, 118, 97},    {96, 125, 102},  {144, 170, 144},
+      {144, 176, 144},  {144, 177, 145},  {144, 180, 148},  {144, 196, 160}, {120, 150, 123},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(main_window_layout::AcrossDpi(c.dpi, c.widestText), c.across) << c.dpi << " dpi, " << c.widestText;
+}
+
 TEST(Layout, TheClientSizeComesFromTheCloseButton) {
   EXPECT_EQ(main_window_layout::ClientSize(), (LayoutSize{403, 68}));
   EXPECT_EQ(main_window_layout::ClientSize(LayoutRect{10, 20, 100, 30}), (LayoutSize{118, 58}));

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iostream>
+#include <optional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "far_end.h"
@@ -19,9 +23,10 @@ namespace {
 
 class Win32MainWindowTest : public ::testing::Test {
  protected:
-  // Shows a window whose working folder holds `files`.
-  void Open(const std::vector<std::string>& files = {"VESKA.BAS"}) {
+  // Shows a window whose working folder holds `files`, and VESKA.BAS with `installer` if given.
+  void Open(const std::vector<std::string>& files = {"VESKA.BAS"}, const std::string& installer = "") {
     folder_ = std::make_unique<WorkingFolder>(files);
+    if (!installer.empty()) std::ofstream(folder_->Path() / "VESKA.BAS", std::ios::binary) << installer;
     window_ = std::make_unique<Win32MainWindow>("Title", boxes_, PlatformDeviceLayer(),
                                                 [] { return std::vector<std::string>{"COM1", "COM10", "COM2"}; });
     ShowWindow(window_->Handle(), SW_SHOWNORMAL);
@@ -54,13 +59,15 @@ TEST_F(Win32MainWindowTest, HasItsCaptionAFixedFrameAndItsOwnTaskbarButton) {
   EXPECT_NE(GetClassLongPtrW(Main(), GCLP_HICON), 0);
 }
 
+// Down at the screen's density; across at the density at which the buttons hold their texts.
 TEST_F(Win32MainWindowTest, PlacesEveryControlAtItsLayoutRectangleAtTheScreensDensity) {
   Open();
   const int dpi = window_->Dpi();
+  const int across = window_->AcrossDpi();
   RECT client{};
   GetClientRect(Main(), &client);
   const LayoutSize size = layout::ClientSize();
-  EXPECT_EQ(client.right, ScaleToDpi(size.width, dpi));
+  EXPECT_EQ(client.right, ScaleToDpi(size.width, across));
   EXPECT_EQ(client.bottom, ScaleToDpi(size.height, dpi));
   struct Place {
     const char* name;
@@ -76,8 +83,8 @@ TEST_F(Win32MainWindowTest, PlacesEveryControlAtItsLayoutRectangleAtTheScreensDe
       {"Close", window_->CloseButton(), layout::kCloseButton},
   };
   for (const Place& p : places) {
-    const LayoutRect expected{ScaleToDpi(p.designed.left, dpi), ScaleToDpi(p.designed.top, dpi),
-                              ScaleToDpi(p.designed.Right(), dpi) - ScaleToDpi(p.designed.left, dpi),
+    const LayoutRect expected{ScaleToDpi(p.designed.left, across), ScaleToDpi(p.designed.top, dpi),
+                              ScaleToDpi(p.designed.Right(), across) - ScaleToDpi(p.designed.left, across),
                               ScaleToDpi(p.designed.Bottom(), dpi) - ScaleToDpi(p.designed.top, dpi)};
     EXPECT_EQ(ToLayoutRect(RectInParent(p.control)), expected) << p.name;
   }
@@ -91,7 +98,32 @@ TEST_F(Win32MainWindowTest, TakesTheDensityTheScreenReports) {
   EXPECT_EQ(window_->Dpi(), std::atoi(expected));
   RECT client{};
   GetClientRect(Main(), &client);
-  EXPECT_EQ(client.right, ScaleToDpi(403, std::atoi(expected)));
+  EXPECT_EQ(client.bottom, ScaleToDpi(68, std::atoi(expected)));
+  // Across, at least the density; more only for the buttons' texts.
+  EXPECT_GE(window_->AcrossDpi(), window_->Dpi());
+  EXPECT_EQ(client.right, ScaleToDpi(403, window_->AcrossDpi()));
+}
+
+// Every button shows its whole text at the screen's density: the text as the button's font
+// draws it, and the room the button keeps beside it, fit the button (at 144 dpi, Tahoma's
+// "Transfer VESKA installer" is wider than 1.5 times its width at 96 dpi).
+TEST_F(Win32MainWindowTest, EveryButtonHoldsItsWholeText) {
+  Open();
+  for (HWND button : {window_->ConfigButton(), window_->TransferButton(), window_->CloseButton()}) {
+    const std::wstring text = WideFromUtf8(WindowText(button));
+    HDC dc = GetDC(button);
+    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
+    SelectObject(dc, previous);
+    ReleaseDC(button, dc);
+    RECT area{};
+    GetClientRect(button, &area);
+    const int room = area.right - 2 * ScaleToDpi(layout::kButtonTextMargin, window_->Dpi());
+    std::cout << "[ " << WindowText(button) << " ] " << extent.cx << " px of text, " << room << " px of room at "
+              << window_->Dpi() << " dpi\n";
+    EXPECT_LE(extent.cx, room) << WindowText(button) << " at " << window_->Dpi() << " dpi";
+  }
 }
 
 TEST_F(Win32MainWindowTest, IsCentredOnTheScreenWithItsFrame) {
@@ -299,6 +331,76 @@ TEST_F(Win32MainWindowTest, ACloseDuringATransferIsHonouredWhenTheTransferReturn
   EXPECT_EQ(boxes_.boxes[0].text, "Done.");
   EXPECT_FALSE(window_->IsOpen());
   EXPECT_FALSE(window_->Behaviour().ComPort().Connected());
+}
+
+// A log-off while a transfer writes, as the system asks it: the window has the session wait, the
+// transfer ends at its next line boundary (whole lines on the device, no Ctrl-Z, no "Done."),
+// the port closes and the window closes, which ends the program; the session then goes on.
+TEST_F(Win32MainWindowTest, ALogOffDuringATransferEndsItAtALineBoundaryFirst) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  device.OpenLine();
+  std::vector<std::string> lines;
+  std::string installer;
+  for (int n = 10; n <= 300; n += 10) {
+    lines.push_back(std::to_string(n) + " PRINT \"LINE " + std::to_string(n) + "\"");
+    installer += lines.back() + "\r\n";
+  }
+  Open({}, installer);
+  window_->Behaviour().ComPort().SetPort(FarEnd::PortName());
+  std::optional<LRESULT> answer;
+  // Asked from the window's own message processing, at a lamp change once a line has arrived:
+  // where a log-off meets a transfer.
+  RepeatedAction logOff([&] {
+    if (device.Received().size() < lines[0].size() + 2) return false;
+    answer = SendMessageW(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    return true;
+  });
+  SendMessageW(window_->TransferButton(), BM_CLICK, 0, 0);
+  Pump();
+
+  ASSERT_TRUE(answer.has_value()) << "the transfer ended before the log-off was asked";
+  EXPECT_EQ(*answer, FALSE);
+  EXPECT_FALSE(window_->Behaviour().ComPort().Connected());
+  EXPECT_FALSE(window_->IsOpen());
+  EXPECT_TRUE(boxes_.boxes.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string received = device.Received();
+  ASSERT_GE(received.size(), 2u);
+  EXPECT_EQ(received.substr(received.size() - 2), "\r\n") << received;
+  EXPECT_EQ(received.find('\x1A'), std::string::npos) << received;
+  std::string whole;
+  for (const std::string& line : lines) {
+    if (whole.size() >= received.size()) break;
+    whole += line + "\r\n";
+  }
+  EXPECT_EQ(received, whole);
+  EXPECT_LT(received.size(), installer.size());
+}
+
+// A log-off while the window idles with its port open (as a failed transfer leaves it): the
+// session may end at once, and when it does the port is closed before the window answers, since
+// the process may be ended right after. A session that does not end changes nothing.
+TEST_F(Win32MainWindowTest, ALogOffClosesAnOpenPortBeforeTheWindowAnswers) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  device.OpenLine();
+  Open();
+  window_->Behaviour().ComPort().SetPort(FarEnd::PortName());
+  window_->Behaviour().ComPort().Open();
+  ASSERT_TRUE(window_->Behaviour().ComPort().Connected());
+
+  EXPECT_EQ(SendMessageW(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  SendMessageW(Main(), WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF);  // another program refused
+  EXPECT_TRUE(window_->Behaviour().ComPort().Connected());
+  EXPECT_TRUE(window_->IsOpen());
+
+  EXPECT_EQ(SendMessageW(Main(), WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF), TRUE);
+  SendMessageW(Main(), WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+  EXPECT_FALSE(window_->Behaviour().ComPort().Connected());
+  Pump();
+  EXPECT_FALSE(window_->IsOpen());
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 // The taskbar button follows the transfer: a bar while lines go out, none once "Done." is up; a

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -53,15 +54,13 @@ class Handle {
   HANDLE h_ = nullptr;
 };
 
-// Everything a pipe gives until its writer closes it, read on a thread of its own so that
-// neither pipe can fill up and hold the program.
+// Everything a pipe gives until the program has exited and what it wrote has been read, read on a
+// thread of its own so that neither pipe can fill up and hold the program. Not until every
+// writer has closed it: under Wine the program's first window starts the desktop's process,
+// which keeps a copy of the program's handles.
 class PipeReader {
  public:
-  explicit PipeReader(HANDLE read) : read_(read), thread_([this] {
-    char chunk[4096];
-    DWORD n = 0;
-    while (ReadFile(read_, chunk, sizeof chunk, &n, nullptr) && n > 0) text_.append(chunk, n);
-  }) {}
+  PipeReader(HANDLE read, HANDLE process) : read_(read), process_(process), thread_([this] { Read(); }) {}
   ~PipeReader() {
     if (thread_.joinable()) thread_.join();
   }
@@ -71,7 +70,26 @@ class PipeReader {
   }
 
  private:
+  void Read() {
+    char chunk[4096];
+    for (;;) {
+      const bool exited = WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
+      DWORD available = 0;
+      if (!PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr)) return;  // every writer closed it
+      if (available > 0) {
+        DWORD n = 0;
+        if (!ReadFile(read_, chunk, std::min<DWORD>(available, sizeof chunk), &n, nullptr)) return;
+        text_.append(chunk, n);
+      } else if (exited) {
+        return;  // exited before this look, and nothing is left
+      } else {
+        WaitForSingleObject(process_, 10);
+      }
+    }
+  }
+
   HANDLE read_;
+  HANDLE process_;
   std::string text_;
   std::thread thread_;
 };
@@ -81,46 +99,76 @@ struct ProgramRun {
   std::string out, err;
 };
 
-// Starts the program with these arguments in `folder`, stdin empty, stdout and stderr captured.
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder, milliseconds limit) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  Handle outRead, outWrite, errRead, errWrite;
-  if (!CreatePipe(outRead.Out(), outWrite.Out(), &inherit, 0) || !CreatePipe(errRead.Out(), errWrite.Out(), &inherit, 0))
-    throw std::runtime_error("CreatePipe failed");
-  SetHandleInformation(outRead.get(), HANDLE_FLAG_INHERIT, 0);
-  SetHandleInformation(errRead.get(), HANDLE_FLAG_INHERIT, 0);
-  Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+// The program started with these arguments in `folder`, stdin empty, stdout and stderr captured.
+class StartedProgram {
+ public:
+  StartedProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Handle outWrite, errWrite;
+    if (!CreatePipe(outRead_.Out(), outWrite.Out(), &inherit, 0) ||
+        !CreatePipe(errRead_.Out(), errWrite.Out(), &inherit, 0))
+      throw std::runtime_error("CreatePipe failed");
+    SetHandleInformation(outRead_.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errRead_.get(), HANDLE_FLAG_INHERIT, 0);
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                           nullptr));
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul.get();
-  startup.hStdOutput = outWrite.get();
-  startup.hStdError = errWrite.get();
-  const std::wstring program = ProgramPath();
-  std::wstring commandLine = L"\"" + program + L"\"";
-  for (const std::string& argument : arguments) commandLine += L" \"" + WideFromUtf8(argument) + L"\"";
-  PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                      folder.wstring().c_str(), &startup, &info))
-    throw std::runtime_error("CreateProcess failed: " + std::to_string(GetLastError()));
-  Handle process(info.hProcess), thread(info.hThread);
-  // Only the child holds the write ends now: the readers see the end when it exits.
-  outWrite.Reset();
-  errWrite.Reset();
-  PipeReader out(outRead.get()), err(errRead.get());
-
-  ProgramRun run;
-  if (WaitForSingleObject(process.get(), static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
-    DWORD status = 0;
-    GetExitCodeProcess(process.get(), &status);
-    run.status = status;
-  } else {
-    TerminateProcess(process.get(), 99);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.get();
+    startup.hStdOutput = outWrite.get();
+    startup.hStdError = errWrite.get();
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = L"\"" + program + L"\"";
+    for (const std::string& argument : arguments) commandLine += L" \"" + WideFromUtf8(argument) + L"\"";
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                        folder.wstring().c_str(), &startup, &info))
+      throw std::runtime_error("CreateProcess failed: " + std::to_string(GetLastError()));
+    process_ = std::make_unique<Handle>(info.hProcess);
+    Handle thread(info.hThread);
+    id_ = info.dwProcessId;
+    // Only the child holds the write ends now: the readers see the end when it exits.
+    outWrite.Reset();
+    errWrite.Reset();
+    out_ = std::make_unique<PipeReader>(outRead_.get(), process_->get());
+    err_ = std::make_unique<PipeReader>(errRead_.get(), process_->get());
   }
-  run.out = out.Text();
-  run.err = err.Text();
-  return run;
+  ~StartedProgram() {
+    if (WaitForSingleObject(process_->get(), 0) != WAIT_OBJECT_0) TerminateProcess(process_->get(), 99);
+  }
+  StartedProgram(const StartedProgram&) = delete;
+  StartedProgram& operator=(const StartedProgram&) = delete;
+
+  DWORD Id() const { return id_; }
+  HANDLE Process() const { return process_->get(); }
+
+  // Waits for the exit up to `limit` (then ends the program) and collects what it wrote.
+  ProgramRun Finish(milliseconds limit) {
+    ProgramRun run;
+    if (WaitForSingleObject(process_->get(), static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) {
+      DWORD status = 0;
+      GetExitCodeProcess(process_->get(), &status);
+      run.status = status;
+    } else {
+      TerminateProcess(process_->get(), 99);
+    }
+    run.out = out_->Text();
+    run.err = err_->Text();
+    return run;
+  }
+
+ private:
+  Handle outRead_, errRead_;
+  std::unique_ptr<Handle> process_;
+  DWORD id_ = 0;
+  std::unique_ptr<PipeReader> out_, err_;
+};
+
+ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder, milliseconds limit) {
+  StartedProgram program(arguments, folder);
+  return program.Finish(limit);
 }
 
 // A fresh folder of the test's own, removed at the end.
@@ -189,6 +237,116 @@ TEST(CliEndToEnd, SendsTheInstallerToCom7AndExitsWith0) {
     EXPECT_LT(gap, 3000) << "pause before piece " << i;
   }
   std::cout << "[ transfer ] " << Show(run) << "\n";
+}
+
+// A file name the ANSI code page cannot carry (インストーラ.BAS under 1252), or carries in bytes
+// that are not UTF-8 (VESKÄ.BAS), reaches the program whole: the program takes its command line in
+// UTF-16. The code page is the one tests/win32_tests.cmake names.
+TEST(CliNonAsciiName, SendsAnInstallerWhoseNameIsNotAscii) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  if (const char* acp = std::getenv("VESKA_EXPECT_ACP")) {
+    ASSERT_EQ(GetACP(), std::stoul(acp));
+  }
+  std::cout << "[ ANSI code page ] " << GetACP() << "\n";
+  const std::string names[] = {"VESK\xC3\x84.BAS",  // VESKÄ.BAS
+                               "\xE3\x82\xA4\xE3\x83\xB3\xE3\x82\xB9\xE3\x83\x88\xE3\x83\xBC"
+                               "\xE3\x83\xA9.BAS"};  // インストーラ.BAS
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    FarEnd device;
+    device.OpenLine();
+    Folder folder;
+    const std::string program = "10 PRINT \"NAME\"\r\n20 END\r\n";
+    {
+      // The wide API: the C++ library's streams may take the name through the ANSI code page.
+      const std::wstring path = folder.Path().wstring() + L"\\" + WideFromUtf8(name);
+      Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      DWORD written = 0;
+      ASSERT_NE(file.get(), INVALID_HANDLE_VALUE) << "cannot create " << Utf8FromWide(path) << ": " << GetLastError();
+      ASSERT_TRUE(WriteFile(file.get(), program.data(), static_cast<DWORD>(program.size()), &written, nullptr));
+    }
+    const ProgramRun run = RunProgram({"--port", FarEnd::PortName(), name}, folder.Path(), milliseconds(60000));
+    const std::string expected = program + "\x1A";
+    EXPECT_EQ(device.WaitForBytes(expected.size() + 1, milliseconds(2000)), expected);
+    EXPECT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
+    EXPECT_EQ(Lines(run.out), std::vector<std::string>{"Done."}) << Show(run);
+  }
+}
+
+// The hidden window through which the program with this process id is told that the session
+// ends; null when it has none (within `limit`).
+HWND SessionWindowOf(DWORD processId, milliseconds limit) {
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    for (HWND window = FindWindowExW(nullptr, nullptr, L"VeskaSendCliSession", nullptr); window;
+         window = FindWindowExW(nullptr, window, L"VeskaSendCliSession", nullptr)) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(window, &owner);
+      if (owner == processId) return window;
+    }
+    if (std::chrono::steady_clock::now() - start > limit) return nullptr;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+}
+
+// A log-off in the middle of a line, as Windows does it: WM_QUERYENDSESSION, WM_ENDSESSION, and
+// once the program has answered, the end of its process. By then the program has ended the line
+// it was sending (no half line left on the device for the next transfer to glue onto), sent no
+// more lines and no Ctrl-Z, and answered within the 5 s Windows waits.
+TEST(CliSessionEnd, ALogOffMidLineEndsTheLineBeforeTheProcessEnds) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  device.OpenLine();
+  const std::vector<std::string> lines = {"10 PRINT \"ONE ONE ONE\"", "20 PRINT \"TWO TWO TWO\"",
+                                          "30 PRINT \"THREE THREE\"", "40 PRINT \"FOUR FOUR\"",
+                                          "50 PRINT \"FIVE FIVE\"",   "60 END"};
+  Folder folder;
+  {
+    std::ofstream installer(folder.Path() / "VESKA.BAS", std::ios::binary);
+    for (const std::string& line : lines) installer << line << "\r\n";
+  }
+  // Each byte its own write, 30 ms apart: a line takes most of a second.
+  StartedProgram program({"--port", FarEnd::PortName(), "--char-delay", "30"}, folder.Path());
+  const std::string firstLine = lines[0] + "\r\n";
+  EXPECT_EQ(device.WaitForBytes(firstLine.size() + 5, milliseconds(20000)).substr(0, firstLine.size()), firstLine);
+
+  const HWND window = SessionWindowOf(program.Id(), milliseconds(3000));
+  EXPECT_NE(window, nullptr) << "the program has no window to be told of the log-off";
+  const auto start = std::chrono::steady_clock::now();
+  if (window) {
+    DWORD_PTR answer = 0;
+    EXPECT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer), 0);
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
+    EXPECT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &answer), 0);
+  }
+  const long long answeredMs =
+      std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
+  TerminateProcess(program.Process(), 1);
+  const ProgramRun run = program.Finish(milliseconds(5000));
+  EXPECT_LT(answeredMs, 5000);
+
+  std::this_thread::sleep_for(milliseconds(300));
+  const std::string received = device.Received();
+  std::cout << "[ log-off ] answered in " << answeredMs << " ms; the device has " << received.size() << " bytes\n";
+  ASSERT_GE(received.size(), firstLine.size());
+  EXPECT_EQ(received.substr(received.size() - 2), "\r\n") << received;
+  EXPECT_EQ(received.find('\x1A'), std::string::npos) << received;
+  // Whole lines, the last of them perhaps cut short and ended.
+  std::vector<std::string> got;
+  for (std::size_t at = 0; at < received.size();) {
+    const std::size_t end = received.find("\r\n", at);
+    if (end == std::string::npos) break;
+    got.push_back(received.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_LT(got.size(), lines.size()) << received;
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    if (i + 1 < got.size())
+      EXPECT_EQ(got[i], lines[i]);
+    else
+      EXPECT_EQ(lines[i].substr(0, got[i].size()), got[i]);
+  }
+  std::cout << Show(run) << "\n";
 }
 
 // The ports the test script registered, and only the system's ports, in the window's order.

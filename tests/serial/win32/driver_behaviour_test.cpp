@@ -391,19 +391,59 @@ TEST(Win32DriverTable, AnOpeningThatNeverReturnsIsGivenUp) {
   EXPECT_EQ(driver.HandlesOpen(), 0);
 }
 
+// The program idles, handling what the watcher hands over, until the port has closed (or a
+// generous while has passed); the message of the error that handling raised, if any.
+std::string IdleUntilClosed(TComPort& port) {
+  std::string message;
+  const auto start = Clock::now();
+  while (port.Connected() && Clock::now() - start < std::chrono::seconds(5)) {
+    try {
+      port.ProcessHandedOverEvents();
+    } catch (const EComPort& e) {
+      message = e.what();
+    }
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  return message;
+}
+
 // A driver whose event waits keep failing while the device answers: the watcher tries again a
-// few times, then ends; nothing spins, and transfers still work.
-TEST(Win32DriverTable, AnEventWaitThatKeepsFailingIsRetriedAFewTimesOnly) {
+// few times in a row, then ends, and the port closes saying why (an unplug would go unnoticed
+// from then on); nothing spins, and the next transfer opens the port again and goes through.
+TEST(Win32DriverTable, AnEventWaitThatKeepsFailingClosesThePortWithAMessage) {
   DriverRun run({.failEveryWait = ERROR_OPERATION_ABORTED});
   EXPECT_EQ(run.Transfer(), "Done.");
   EXPECT_EQ(run.driver.Wire(), kWhole);
   run.port.Open();
-  std::this_thread::sleep_for(milliseconds(1500));
+  EXPECT_EQ(IdleUntilClosed(run.port), "WaitCommEvent function failed (Error: 995)");
+  EXPECT_FALSE(run.port.Connected());
+  EXPECT_FALSE(run.lamps.connection);
   const int ended = run.driver.WaitsEnded();
   EXPECT_LE(ended, 2 * 10);  // two openings, a handful of tries each
   std::this_thread::sleep_for(milliseconds(500));
   EXPECT_EQ(run.driver.WaitsEnded(), ended);
-  EXPECT_TRUE(run.port.Connected());
+  EXPECT_EQ(run.driver.HandlesOpen(), 0);
+  EXPECT_EQ(run.Transfer(), "Done.");
+  EXPECT_EQ(run.driver.Wire(), kWhole + kWhole);
+}
+
+// A driver that ends the pending event wait with 995 at every write, reporting nothing: those
+// are not failures in a row. However many writes one opening makes, the watcher keeps watching,
+// and an unplug afterwards is noticed (the port closes itself, no message: the device went).
+TEST(Win32DriverTable, AnEventWaitEndedAtEveryWriteKeepsTheWatcherWatching) {
+  DriverRun run({.failWaitAtEveryWrite = ERROR_OPERATION_ABORTED});
+  run.port.Open();
+  for (int write = 1; write <= 16; ++write) {
+    SCOPED_TRACE(write);
+    ASSERT_EQ(run.port.WriteBytes("10 PRINT 1\r\n"), 12);
+    IdleFor(run.port, milliseconds(80));  // the watcher is back in its wait
+  }
+  ASSERT_TRUE(run.port.Connected());
+  run.driver.Unplug(ERROR_DEVICE_NOT_CONNECTED);
+  EXPECT_EQ(IdleUntilClosed(run.port), "");
+  EXPECT_FALSE(run.port.Connected());
+  EXPECT_FALSE(run.lamps.connection);
+  EXPECT_EQ(run.driver.HandlesOpen(), 0);
 }
 
 }  // namespace

@@ -25,6 +25,9 @@ TEST(Win32PortNameLess, ComparesCharacterByCharacterIgnoringCase) {
       {"COM1", "COM10", true},  {"COM10", "COM1", false}, {"COM10", "COM2", true},  {"COM2", "COM10", false},
       {"com2", "COM3", true},   {"COM3", "com2", false},  {"COM1", "com1", false},  {"com1", "COM1", false},
       {"COM", "COM1", true},    {"COM9", "COM10", false}, {"COMA", "comb", true},
+      // Hyphens and apostrophes count as characters (a word sort would skip them).
+      {"CO-MB", "COMA", true},  {"COMA", "CO-MB", false}, {"CO'MB", "COMA", true},  {"COMA", "CO'MB", false},
+      {"USB-2", "USB1", true},
   };
   for (const OrderCase& c : cases) EXPECT_EQ(PortNameLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }

@@ -242,7 +242,7 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
   if (Refused(port)) return FALSE;
   ++writes_;
   std::size_t holdAfter = size + 1;
-  DWORD failWait = 0;
+  DWORD failWait = behaviour_.failWaitAtEveryWrite;
   bool unplug = false;
   DWORD laterCode = 0;
   const auto [first, last] = actions_.equal_range(writes_);
@@ -373,6 +373,10 @@ BOOL ScriptedDriver::GetCommModemStatus(HANDLE port, DWORD* status) {
   if (Refused(port)) return FALSE;
   *status = MS_CTS_ON | MS_DSR_ON | MS_RLSD_ON;
   return TRUE;
+}
+
+DWORD ScriptedDriver::WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
+  return ::WaitForMultipleObjects(count, handles, all, milliseconds);
 }
 
 void ScriptedDriver::ShowThreadAlive() {

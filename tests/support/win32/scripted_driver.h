@@ -46,6 +46,9 @@ class ScriptedDriver final : public CommDriver {
     DWORD refuseLineStateWith = 0;
     // Every event wait fails at once with this code while the device still answers.
     DWORD failEveryWait = 0;
+    // At every write the pending event wait ends with this code instead of reporting anything
+    // (the output queue running empty included).
+    DWORD failWaitAtEveryWrite = 0;
     std::chrono::milliseconds openTakes{0};
   };
 
@@ -97,6 +100,7 @@ class ScriptedDriver final : public CommDriver {
   BOOL PurgeComm(HANDLE port, DWORD flags) override;
   BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) override;
   BOOL GetCommModemStatus(HANDLE port, DWORD* status) override;
+  DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) override;
   void ShowThreadAlive() override;
 
  private:
