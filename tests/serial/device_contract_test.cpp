@@ -2,6 +2,7 @@
 // events: the same cases on every platform's real device (a pseudo-terminal on POSIX, the Wine
 // COM port under Windows). No other write may start there; a Close may, and aborts the write; a
 // settings change may, and the write still counts what it sent.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -95,7 +96,9 @@ TEST_F(DeviceContract, ACloseInsideTheNotificationAbortsTheWriteAtOnce) {
   EXPECT_EQ(error->WinCode(), AbortedOperationCode());
   EXPECT_LT(elapsed, 2500);  // the write's own time-out would be 4000 ms
   EXPECT_FALSE(port_.Connected());
-  EXPECT_EQ(lamp_.log, "C+T+C-");
+  // The purge empties the output queue; a device that registers that as an empty queue before the
+  // watcher stops (Wine's comm layer does, at times) hands it over once, so the lamp may go out first.
+  EXPECT_THAT(lamp_.log, ::testing::AnyOf("C+T+C-", "C+T+T-C-"));
   // The aborted bytes are dropped, not sent at the next XON.
   line_->Send("\x11");
   EXPECT_EQ(line_->WaitForBytes(1, 800ms), "");
