@@ -10,6 +10,7 @@
 #include "cli/port_run.h"
 #include "cli/progress_display.h"
 #include "cli/progress_line.h"
+#include "serial/net/routing_device_layer.h"
 #include "transfer/pacing.h"
 
 namespace {
@@ -107,7 +108,9 @@ ExitStatus SendToAll(const CliSettings& settings, const std::string& file, const
           }
         };
         board.Start(i);
-        PortResult result = SendToPort(port, file, settings, stop, onTally);
+        // Remote port names open a network device; a stop also ends its waits while connecting.
+        RoutingDeviceLayer layer(&stop);
+        PortResult result = SendToPort(port, file, settings, stop, onTally, layer);
         results[i] = result;
         board.Finish(i, std::move(result));
       });

@@ -14,12 +14,13 @@ std::string ComErrorText(int code) {
   }
 }
 
-std::string ComErrorMessage(int code, int systemCode) {
+std::string ComErrorMessage(int code, int systemCode, const std::string& detail) {
   std::string message = ComErrorText(code);
+  if (!detail.empty()) message += ": " + detail;
   if (systemCode != 0 && systemCode != -1)
     message += " (Error: " + std::to_string(systemCode) + ")";
   return message;
 }
 
-EComPort::EComPort(int code, int systemCode)
-    : std::runtime_error(ComErrorMessage(code, systemCode)), code_(code), winCode_(systemCode) {}
+EComPort::EComPort(int code, int systemCode, const std::string& detail)
+    : std::runtime_error(ComErrorMessage(code, systemCode, detail)), code_(code), winCode_(systemCode) {}

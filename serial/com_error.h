@@ -18,13 +18,15 @@ enum ComErrorCode {
 
 // The fixed text of a failure number ("Unable to open com port" for 1, ...).
 std::string ComErrorText(int code);
-// The text, followed by " (Error: %d)" when the system reported a code other than 0 or -1.
-std::string ComErrorMessage(int code, int systemCode);
+// The text, then ": " and the detail when there is one, then " (Error: %d)" when the system
+// reported a code other than 0 or -1.
+std::string ComErrorMessage(int code, int systemCode, const std::string& detail = {});
 
 class EComPort : public std::runtime_error {
  public:
   // systemCode -1: the failure carries no system error code.
-  EComPort(int code, int systemCode = -1);
+  // detail: what failed, in words, where the code cannot say it (a setting a port server refused).
+  EComPort(int code, int systemCode = -1, const std::string& detail = {});
   int Code() const { return code_; }
   int WinCode() const { return winCode_; }
 
