@@ -107,6 +107,9 @@ class NetworkComDevice final : public ComDevice {
   template <class Done> bool WaitFor(Lock& lock, Clock::time_point deadline, Done done);
   void Negotiate();
   [[noreturn]] void RaiseOpen(int systemCode, const std::string& detail);
+  // The message of a connection the server closed, with what it said before (a server that
+  // refuses a second client says why). Under the lock.
+  std::string ClosedByServer() const;
   DeviceStatus EndWrite(DeviceStatus status);
   // Drops the connection with a reset, so bytes still queued are never sent.
   void DropConnection();
@@ -187,6 +190,11 @@ bool NetworkComDevice::WaitFor(Lock& lock, Clock::time_point deadline, Done done
 
 void NetworkComDevice::RaiseOpen(int systemCode, const std::string& detail) { throw EComPort(ceOpen, systemCode, detail); }
 
+std::string NetworkComDevice::ClosedByServer() const {
+  const std::string words = ServerWords(received_);
+  return "the server closed the connection" + (words.empty() ? "" : " (it said \"" + words + "\")");
+}
+
 void NetworkComDevice::Begin() {
   if (telnet_) {
     // Our offers go out before the reader starts, so an offer of the server's that crosses
@@ -218,10 +226,7 @@ void NetworkComDevice::Negotiate() {
            settled(ours_[telnet::kOptionComPort]);
   });
   if (Stopped()) RaiseOpen(AbortedOperationCode(), "interrupted while connecting");
-  if (lost_) {
-    const std::string words = ServerWords(received_);
-    RaiseOpen(lostCode_, "the server closed the connection" + (words.empty() ? "" : " (it said \"" + words + "\")"));
-  }
+  if (lost_) RaiseOpen(lostCode_, ClosedByServer());
   if (!answered)
     RaiseOpen(-1, "the server did not answer the option negotiation within " + Seconds(limits_.answer));
   if (!ours_[telnet::kOptionComPort].enabled)
@@ -392,7 +397,8 @@ DeviceStatus NetworkComDevice::SetLineState(const LineState& state) {
   const std::vector<Pending> outcome = std::move(pending_);
   pending_.clear();
   if (Stopped()) throw EComPort(ceLineState, AbortedOperationCode(), "interrupted while setting up the port");
-  if (lost_) return DeviceStatus::Gone(lostCode_);
+  // The first settings are part of opening: a server that closes then refused the opening.
+  if (lost_) throw EComPort(applied_ ? ceLineState : ceOpen, lostCode_, ClosedByServer());
   lock.unlock();
   for (const Pending& p : outcome) {
     if (p.request == comport::kSettingsProbe) continue;
@@ -537,8 +543,12 @@ DeviceStatus NetworkComDevice::FinishWrite(std::size_t& written) {
   for (;;) {
     {
       Lock lock(mutex_);
-      if (writeAborted_) return EndWrite(DeviceStatus::Failed(AbortedOperationCode()));
-      if (lost_) return EndWrite(DeviceStatus::Gone(lostCode_));
+      if (writeAborted_ || lost_) {
+        const DeviceStatus status =
+            writeAborted_ ? DeviceStatus::Failed(AbortedOperationCode()) : DeviceStatus::Gone(lostCode_);
+        lock.unlock();
+        return EndWrite(status);
+      }
       SendQueuedLocked();
       handedOver = handedOver_ >= writeTo_;
       if (handedOver && socket_->Unacknowledged() == 0) break;
@@ -574,14 +584,19 @@ DeviceStatus NetworkComDevice::FinishWrite(std::size_t& written) {
     return EndWrite(DeviceStatus::Ok());
   }
   PaceLine(Clock::now());
+  DeviceStatus status = DeviceStatus::Ok();
   {
     std::lock_guard lock(mutex_);
-    if (writeAborted_) return EndWrite(DeviceStatus::Failed(AbortedOperationCode()));
-    if (eventMask_ & TComEvents{evTxEmpty}.Bits()) events_ += evTxEmpty;
+    if (writeAborted_)
+      status = DeviceStatus::Failed(AbortedOperationCode());
+    else if (lost_)  // lost while the line was on its way out of the server: nobody knows how much left
+      status = DeviceStatus::Gone(lostCode_);
+    else if (eventMask_ & TComEvents{evTxEmpty}.Bits())
+      events_ += evTxEmpty;
   }
   changed_.notify_all();
-  written = writing_.size();
-  return EndWrite(DeviceStatus::Ok());
+  if (status) written = writing_.size();
+  return EndWrite(status);
 }
 
 // The line's wire time at the remote rate after the server took the bytes; where the server

@@ -109,7 +109,8 @@ long TcpSocket::Send(const char* data, std::size_t size, int& error) {
     if (n >= 0) return static_cast<long>(n);
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
-    error = errno;
+    // A peer that closed the connection: one code for it, whichever call notices first.
+    error = errno == EPIPE ? ECONNRESET : errno;
     return -1;
   }
 }

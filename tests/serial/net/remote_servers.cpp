@@ -263,9 +263,11 @@ void FaultProxy::Serve(int client) {
         forwarded = upTo;
       }
       if (reset) {
-        // Let the server pass on what it got before the connection goes.
+        ResetAndClose(client);
+        // The server passes on what it got before its own connection goes.
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        break;
+        close(server);
+        return;
       }
       if (faults_.txEmptyAfter.count() > 0) {
         for (std::size_t at = fromClient.find(maskRequest); at != std::string::npos;
