@@ -85,8 +85,9 @@ class NetworkComDevice final : public ComDevice {
   DeviceStatus Purge() override;
   DeviceStatus GetModemStatus(ModemLines& lines) override;
   DeviceStatus ClearErrors() override { return DeviceStatus::Ok(); }
-  DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait, std::size_t& got);
-  void CancelRead();
+  DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+                    std::size_t& got) override;
+  void CancelRead() override;
 
  private:
   struct Pending {

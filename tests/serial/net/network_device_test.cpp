@@ -114,6 +114,35 @@ TEST_P(EachServerTest, WriteLastsTheLinesWireTime) {
   EXPECT_LT(took, 2500ms);
 }
 
+// What the device sends comes back through the server: 0xFF once, as sent (the server doubled
+// it on the Telnet connection); a cancel ends a read that waits at once.
+TEST_P(EachServerTest, ReadsWhatTheDeviceSends) {
+  AnyServer server(GetParam(), pty.SlavePath());
+  port.SetPort(server.Url());
+  port.SetBaudRate(br115200);
+  port.FlowControl().SetFlowControl(fcNone);
+  port.Open();
+  const std::string sent = "OK\xff\xff\x01\xfe\r\n";
+  pty.SendFromDevice(sent);
+  std::string got;
+  const auto deadline = Clock::now() + 5s;
+  while (got.size() < sent.size() && Clock::now() < deadline) {
+    std::uint8_t buffer[64];
+    const std::size_t n = port.ReadBytes(buffer, sizeof buffer, 500ms);
+    got.append(reinterpret_cast<const char*>(buffer), n);
+  }
+  EXPECT_EQ(got, sent);
+
+  std::jthread canceller([this] {
+    std::this_thread::sleep_for(200ms);
+    port.CancelRead();
+  });
+  const auto start = Clock::now();
+  std::uint8_t buffer[8];
+  EXPECT_EQ(port.ReadBytes(buffer, sizeof buffer, 10s), 0u);
+  EXPECT_LT(Ms(Clock::now() - start), 3s);
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, EachServerTest,
                          testing::Values(ServerKind::Ser2netTelnet, ServerKind::Ser2netRaw, ServerKind::Pyserial),
                          [](const testing::TestParamInfo<ServerKind>& info) { return KindName(info.param); });
