@@ -103,6 +103,49 @@ TEST_F(RemoteProgramTest, SendsToRemoteAndLocalPortsInOneRun) {
   }
 }
 
+// The scale run: 32 remote ports on 4 ser2net instances and 2 local pseudo-terminals in one
+// run. Every device gets the exact bytes; the table names each port; status 0.
+TEST_F(RemoteProgramTest, ThirtyTwoRemotePortsAndTwoLocalOnes) {
+  const Installer in = Lines(5);
+  dir.Write("VESKA.BAS", in.file);
+  std::vector<std::unique_ptr<PtyPair>> devices;
+  std::vector<std::unique_ptr<Ser2netServer>> servers;
+  std::vector<std::string> args, ports;
+  for (int s = 0; s < 4; ++s) {
+    std::vector<std::string> paths;
+    for (int d = 0; d < 8; ++d) {
+      devices.push_back(std::make_unique<PtyPair>());
+      devices.back()->StartRecording();
+      paths.push_back(devices.back()->SlavePath());
+    }
+    servers.push_back(std::make_unique<Ser2netServer>(paths, Ser2netOptions{}));
+    for (int d = 0; d < 8; ++d) ports.push_back(servers.back()->Url(static_cast<std::size_t>(d)));
+  }
+  PtyPair local;
+  local.StartRecording();
+  ports.push_back(pty.SlavePath());
+  ports.push_back(local.SlavePath());
+  for (const std::string& port : ports) {
+    args.push_back("-p");
+    args.push_back(port);
+  }
+  args.insert(args.end(), {"-b", "19200"});
+  const ProgramResult r = RunProgram(args, dir.Path(), 60s);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  for (std::size_t i = 0; i < devices.size(); ++i)
+    EXPECT_EQ(Got(*devices[i], in.wire.size() + 1), in.wire + "\x1A") << ports[i];
+  EXPECT_EQ(Got(pty, in.wire.size() + 1), in.wire + "\x1A");
+  EXPECT_EQ(Got(local, in.wire.size() + 1), in.wire + "\x1A");
+  for (const std::string& port : ports) {
+    const std::size_t row = r.out.find(port + " ");
+    ASSERT_NE(row, std::string::npos) << port << "\n" << r.out;
+    const std::string line = r.out.substr(row, r.out.find('\n', row) - row);
+    EXPECT_NE(line.find("sent"), std::string::npos) << line;
+    EXPECT_NE(line.find("5/5"), std::string::npos) << line;
+  }
+}
+
 enum class Server { Ser2net, Pyserial };
 
 class RemotePacingTest : public RemoteProgramTest, public testing::WithParamInterface<Server> {};

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -135,23 +136,30 @@ bool WaitListening(std::uint16_t port, std::chrono::milliseconds limit) {
   return false;
 }
 
-Ser2netServer::Ser2netServer(const std::string& device, const Ser2netOptions& options)
-    : dir_(TempDir("veska-ser2net")), port_(FreeLoopbackPort()), rfc2217_(options.rfc2217) {
+Ser2netServer::Ser2netServer(const std::vector<std::string>& devices, const Ser2netOptions& options)
+    : dir_(TempDir("veska-ser2net")), rfc2217_(options.rfc2217) {
   const std::filesystem::path config = dir_ / "ser2net.yaml";
   {
     std::ofstream yaml(config);
-    yaml << "%YAML 1.1\n---\n"
-         << "connection: &remote\n"
-         << "  accepter: " << (options.rfc2217 ? "telnet(rfc2217),tcp" : "tcp") << ",127.0.0.1," << port_ << "\n"
-         << "  connector: serialdev," << device << "," << options.lineSettings << ",local\n";
-    if (!options.extraOptions.empty()) yaml << "  options:\n" << options.extraOptions;
+    yaml << "%YAML 1.1\n---\n";
+    for (std::size_t i = 0; i < devices.size(); ++i) {
+      // Asked one after another while none is bound yet: no two alike.
+      std::uint16_t port = FreeLoopbackPort();
+      while (std::find(ports_.begin(), ports_.end(), port) != ports_.end()) port = FreeLoopbackPort();
+      ports_.push_back(port);
+      yaml << "connection: &remote" << i << "\n"
+           << "  accepter: " << (options.rfc2217 ? "telnet(rfc2217),tcp" : "tcp") << ",127.0.0.1," << port << "\n"
+           << "  connector: serialdev," << devices[i] << "," << options.lineSettings << ",local\n";
+      if (!options.extraOptions.empty()) yaml << "  options:\n" << options.extraOptions;
+    }
   }
   process_.Start({"/usr/sbin/ser2net", "-n", "-c", config.string(), "-P", (dir_ / "ser2net.pid").string()});
-  if (!WaitListening(port_, std::chrono::seconds(10))) throw std::runtime_error("ser2net did not start listening");
+  for (std::uint16_t port : ports_)
+    if (!WaitListening(port, std::chrono::seconds(10))) throw std::runtime_error("ser2net did not start listening");
 }
 
-std::string Ser2netServer::Url() const {
-  return std::string(rfc2217_ ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(port_);
+std::string Ser2netServer::Url(std::size_t device) const {
+  return std::string(rfc2217_ ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(Port(device));
 }
 
 PyserialServer::PyserialServer(const std::string& device) : dir_(TempDir("veska-pyserial")) {

@@ -42,15 +42,19 @@ struct Ser2netOptions {
   std::string lineSettings = "9600n81";
 };
 
+// One ser2net process; each device its own connection on a port of its own.
 class Ser2netServer {
  public:
-  Ser2netServer(const std::string& device, const Ser2netOptions& options = {});
-  std::uint16_t Port() const { return port_; }
-  std::string Url() const;  // rfc2217://127.0.0.1:PORT or socket://127.0.0.1:PORT
+  Ser2netServer(const std::string& device, const Ser2netOptions& options = {})
+      : Ser2netServer(std::vector<std::string>{device}, options) {}
+  Ser2netServer(const std::vector<std::string>& devices, const Ser2netOptions& options);
+  std::uint16_t Port(std::size_t device = 0) const { return ports_.at(device); }
+  // rfc2217://127.0.0.1:PORT or socket://127.0.0.1:PORT
+  std::string Url(std::size_t device = 0) const;
 
  private:
   std::filesystem::path dir_;
-  std::uint16_t port_ = 0;
+  std::vector<std::uint16_t> ports_;
   bool rfc2217_ = true;
   ServerProcess process_;
 };
