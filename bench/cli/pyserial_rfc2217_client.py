@@ -10,7 +10,9 @@ import time
 import serial
 
 url, path, pause = sys.argv[1], sys.argv[2], int(sys.argv[3]) / 1000.0
-port = serial.serial_for_url(url, baudrate=9600, xonxoff=True)
+# ser2net in front of a pseudo-terminal never answers a DTR or RTS change; without this option
+# pyserial's client gives up at its open ("timeout while waiting for option 'control'").
+port = serial.serial_for_url(url + "?ign_set_control", baudrate=9600, xonxoff=True)
 with open(path, "rb") as f:
     for line in f.read().splitlines():
         port.write(line + b"\r\n")

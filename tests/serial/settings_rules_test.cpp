@@ -131,6 +131,25 @@ TEST(ErrorMessage, TextsAndSystemCodeRule) {
   }
 }
 
+// A detail in words goes between the text and the system's code.
+TEST(ErrorMessage, DetailComesBeforeTheSystemCode) {
+  const struct {
+    int code, systemCode;
+    const char* detail;
+    const char* message;
+  } cases[] = {
+      {1, 111, "the server refused the connection", "Unable to open com port: the server refused the connection (Error: 111)"},
+      {7, -1, "the server did not accept parity even: it answered none",
+       "SetCommState function failed: the server did not accept parity even: it answered none"},
+      {1, 0, "", "Unable to open com port"},
+  };
+  for (const auto& c : cases) {
+    const EComPort e(c.code, c.systemCode, c.detail);
+    EXPECT_EQ(std::string(e.what()), c.message);
+    EXPECT_EQ(e.WinCode(), c.systemCode);
+  }
+}
+
 TEST(ErrorMessage, NoSystemCodeMeansMinusOne) {
   const EComPort e(cePortNotOpen);
   EXPECT_EQ(e.WinCode(), -1);
