@@ -151,9 +151,9 @@ enum class Server { Ser2net, Pyserial };
 class RemotePacingTest : public RemoteProgramTest, public testing::WithParamInterface<Server> {};
 
 // Measured at the device behind the server: from one line's start to the next, the line's wire
-// time at 9600 baud (12 bytes, 12.5 ms) and the pause (96 ms), as on a local port.
+// time at 9600 baud (60 bytes, 62.5 ms) and the pause (96 ms), as on a local port.
 TEST_P(RemotePacingTest, GapsAtTheDeviceAreThePause) {
-  const Installer in = Lines(5);
+  const Installer in = Lines(5, " " + std::string(47, 'X'));
   dir.Write("VESKA.BAS", in.file);
   std::unique_ptr<Ser2netServer> ser2net;
   std::unique_ptr<PyserialServer> pyserial;
@@ -173,8 +173,8 @@ TEST_P(RemotePacingTest, GapsAtTheDeviceAreThePause) {
   for (std::size_t i = 1; i < starts.size(); ++i) {
     const auto gap = Ms(starts[i] - starts[i - 1]);
     // The recorder may note an arrival a little late, which only shortens the gap after it.
-    EXPECT_GE(gap, 96ms + 12ms - 30ms) << "after line " << i;
-    EXPECT_LE(gap, 96ms + 12ms + 300ms) << "after line " << i;
+    EXPECT_GE(gap, 96ms + 62ms - 30ms) << "after line " << i;
+    EXPECT_LE(gap, 96ms + 62ms + 300ms) << "after line " << i;
   }
 }
 
