@@ -30,6 +30,8 @@ constexpr milliseconds kReaderSlice{50};
 constexpr milliseconds kWriteRecheck{2};
 // How often a wait for the server looks at the stop flag.
 constexpr milliseconds kStopSlice{50};
+// How long a close waits for the server to close its side.
+constexpr milliseconds kGoodbyeLimit{1000};
 // Beyond this a write time-out is as good as none.
 constexpr std::uint64_t kLongestWriteTimeoutMs = 366ull * 24 * 3600 * 1000;
 // What the server sends while nobody reads is kept up to this much; the rest is dropped, as a
@@ -63,11 +65,11 @@ double BitsPerCharacter(const LineState& s) {
 
 class NetworkComDevice final : public ComDevice {
  public:
-  NetworkComDevice(const NetPortName& name, const NetworkDeviceLimits& limits, const std::atomic<bool>* stop,
+  NetworkComDevice(const NetPortName& name, const NetworkDeviceLimits& limits, std::function<bool()> stop,
                    std::unique_ptr<TcpSocket> socket)
       : telnet_(name.protocol == NetPortName::Protocol::Rfc2217),
         limits_(limits),
-        stop_(stop),
+        stop_(std::move(stop)),
         socket_(std::move(socket)) {}
   ~NetworkComDevice() override;
 
@@ -103,7 +105,7 @@ class NetworkComDevice final : public ComDevice {
   void AppendLocked(std::string_view bytes);
   void SendQueuedLocked();
   void LoseLocked(int code);
-  bool Stopped() const { return stop_ != nullptr && stop_->load(); }
+  bool Stopped() const { return stop_ && stop_(); }
   // Waits until `done` holds, the connection is lost, the stop flag is set or the time is up.
   template <class Done> bool WaitFor(Lock& lock, Clock::time_point deadline, Done done);
   void Negotiate();
@@ -120,7 +122,7 @@ class NetworkComDevice final : public ComDevice {
 
   const bool telnet_;
   const NetworkDeviceLimits limits_;
-  const std::atomic<bool>* const stop_;
+  const std::function<bool()> stop_;
   std::unique_ptr<TcpSocket> socket_;
   std::thread reader_;
   telnet::Parser parser_;  // reader thread only
@@ -162,12 +164,17 @@ class NetworkComDevice final : public ComDevice {
 
 NetworkComDevice::~NetworkComDevice() {
   if (reader_.joinable()) {
-    bool reset = false;
-    {
-      std::lock_guard lock(mutex_);
-      stopReader_ = true;
-      reset = resetOnClose_;
+    Lock lock(mutex_);
+    if (!resetOnClose_ && !lost_) {
+      // The server gets our end after our last byte and closes its side once it has dealt with
+      // them; closing before that (or with its last words unread) would reset the connection
+      // and could cost the device the end of what we sent.
+      socket_->ShutdownSend();
+      changed_.wait_for(lock, kGoodbyeLimit, [&] { return lost_; });
     }
+    stopReader_ = true;
+    const bool reset = resetOnClose_;
+    lock.unlock();
     // A reset must not let the queued rest out first; the reader then sees its stop in a slice.
     if (reset)
       socket_->ResetOnClose();
@@ -644,7 +651,7 @@ std::string ConnectProblem(const ConnectFailure& failure, const std::string& hos
 }  // namespace
 
 std::unique_ptr<ComDevice> OpenNetworkDevice(const NetPortName& name, const NetworkDeviceLimits& limits,
-                                             const std::atomic<bool>* stop) {
+                                             std::function<bool()> stop) {
   ConnectFailure failure;
   std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(name.host, name.port, limits.connect, stop, failure);
   if (!socket) {
@@ -653,7 +660,7 @@ std::unique_ptr<ComDevice> OpenNetworkDevice(const NetPortName& name, const Netw
     if (failure.kind == ConnectFailure::Kind::Stopped) code = AbortedOperationCode();
     throw EComPort(ceOpen, code, ConnectProblem(failure, name.host, limits.connect));
   }
-  auto device = std::make_unique<NetworkComDevice>(name, limits, stop, std::move(socket));
+  auto device = std::make_unique<NetworkComDevice>(name, limits, std::move(stop), std::move(socket));
   device->Begin();
   return device;
 }

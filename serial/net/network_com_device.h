@@ -4,8 +4,8 @@
 // connection is its own business.
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "serial/com_device.h"
@@ -17,8 +17,8 @@ struct NetworkDeviceLimits {
 };
 
 // Connects and, for rfc2217://, negotiates the options (binary both ways, the port option).
-// Raises EComPort(ceOpen, code, what failed in words) when it cannot. `stop` (may be null) is
-// looked at while connecting and while waiting for the server: once true, the wait ends with
-// EComPort(..., AbortedOperationCode(), ...).
+// Raises EComPort(ceOpen, code, what failed in words) when it cannot. `stop` (may be empty) is
+// asked while connecting and while waiting for the server: once it says yes, the wait ends with
+// EComPort(..., AbortedOperationCode(), ...). It is called on the port's thread only.
 std::unique_ptr<ComDevice> OpenNetworkDevice(const NetPortName& name, const NetworkDeviceLimits& limits,
-                                             const std::atomic<bool>* stop);
+                                             std::function<bool()> stop);

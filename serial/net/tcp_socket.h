@@ -2,10 +2,10 @@
 // per platform (posix/, win32/ on Winsock); nothing else in the program includes a socket header.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,9 +19,9 @@ struct ConnectFailure {
 class TcpSocket {
  public:
   // Resolves the host and connects to the first address that answers, within `limit` in all.
-  // `stop` (may be null) is looked at while waiting: once true the attempt ends as Stopped.
+  // `stop` (may be empty) is asked while waiting: once it says yes the attempt ends as Stopped.
   static std::unique_ptr<TcpSocket> Connect(const std::string& host, std::uint16_t port,
-                                            std::chrono::milliseconds limit, const std::atomic<bool>* stop,
+                                            std::chrono::milliseconds limit, const std::function<bool()>& stop,
                                             ConnectFailure& failure);
   ~TcpSocket();  // closes; queued bytes still go out unless Reset was called
   TcpSocket(const TcpSocket&) = delete;
@@ -43,6 +43,8 @@ class TcpSocket {
 
   // Bytes handed over that the peer has not acknowledged yet; 0 where the system does not tell.
   std::size_t Unacknowledged() const;
+  // Ends our direction once what is queued has gone: the peer reads the end after our last byte.
+  void ShutdownSend();
   // Ends both directions: a thread waiting to read wakes up (on Linux at once).
   void Shutdown();
   // The close that follows drops what is still queued, with a reset, instead of sending it.

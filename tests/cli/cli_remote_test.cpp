@@ -87,7 +87,7 @@ TEST_F(RemoteProgramTest, SendsToRemoteAndLocalPortsInOneRun) {
   PyserialServer pyserial(behindPyserial.SlavePath());
   const std::vector<std::string> ports{telnet.Url(), raw.Url(), pyserial.Url(), pty.SlavePath()};
   const ProgramResult r = RunProgram(
-      {"-p", ports[0], "-p", ports[1], "-p", ports[2], "-p", ports[3], "-b", "115200", "--line-delay", "20"},
+      {"-p", ports[0], "-p", ports[1], "-p", ports[2], "-p", ports[3], "-b", "1200", "--line-delay", "20"},
       dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -129,7 +129,10 @@ TEST_F(RemoteProgramTest, ThirtyTwoRemotePortsAndTwoLocalOnes) {
     args.push_back("-p");
     args.push_back(port);
   }
-  args.insert(args.end(), {"-b", "19200"});
+  // A slow line: the device end is a pseudo-terminal, whose far end must read the last byte
+  // before ser2net closes it (it drops what is unread then); 0x1A's wire time at 110 baud (91 ms)
+  // gives the test's reader that time even on a loaded machine, as a real UART would take it.
+  args.insert(args.end(), {"-b", "110", "--line-delay", "20"});
   const ProgramResult r = RunProgram(args, dir.Path(), 60s);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");

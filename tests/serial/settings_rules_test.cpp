@@ -23,6 +23,8 @@ TEST(StartSettings, EveryStartValue) {
   EXPECT_EQ(s.events, TComEvents::All());
   EXPECT_EQ(s.buffer, (BufferSettings{1024, 1024}));
   EXPECT_EQ(s.timeouts, (TimeoutSettings{-1, 0, 0, 100, 1000}));
+  // The flow-control settings start as the start line's preset.
+  EXPECT_EQ(ReadFlowControlPreset(s.flowControl), kLineStart.flowControl);
 }
 
 struct ReadCase {

@@ -23,12 +23,12 @@ constexpr auto kStopSlice = std::chrono::milliseconds(50);
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 // One address: 0, or the errno that ended the attempt; ETIMEDOUT when the time ran out.
-int ConnectOne(int fd, const addrinfo& address, Clock::time_point deadline, const std::atomic<bool>* stop,
+int ConnectOne(int fd, const addrinfo& address, Clock::time_point deadline, const std::function<bool()>& stop,
                bool& stopped) {
   if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   for (;;) {
-    if (stop && stop->load()) {
+    if (stop && stop()) {
       stopped = true;
       return ECANCELED;
     }
@@ -49,7 +49,7 @@ int ConnectOne(int fd, const addrinfo& address, Clock::time_point deadline, cons
 }  // namespace
 
 std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, std::uint16_t port,
-                                              std::chrono::milliseconds limit, const std::atomic<bool>* stop,
+                                              std::chrono::milliseconds limit, const std::function<bool()>& stop,
                                               ConnectFailure& failure) {
   const Clock::time_point deadline = Clock::now() + limit;
   addrinfo hints{};
@@ -146,6 +146,8 @@ std::size_t TcpSocket::Unacknowledged() const {
   if (ioctl(Fd(handle_), SIOCOUTQ, &queued) != 0 || queued < 0) return 0;
   return static_cast<std::size_t>(queued);
 }
+
+void TcpSocket::ShutdownSend() { ::shutdown(Fd(handle_), SHUT_WR); }
 
 void TcpSocket::Shutdown() { ::shutdown(Fd(handle_), SHUT_RDWR); }
 

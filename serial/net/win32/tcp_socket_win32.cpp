@@ -26,13 +26,13 @@ struct WinsockUser {
   }
 };
 
-int ConnectOne(SOCKET s, const addrinfo& address, Clock::time_point deadline, const std::atomic<bool>* stop,
+int ConnectOne(SOCKET s, const addrinfo& address, Clock::time_point deadline, const std::function<bool()>& stop,
                bool& stopped) {
   if (::connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) return 0;
   const int started = WSAGetLastError();
   if (started != WSAEWOULDBLOCK && started != WSAEINPROGRESS) return started;
   for (;;) {
-    if (stop && stop->load()) {
+    if (stop && stop()) {
       stopped = true;
       return WSAECONNABORTED;
     }
@@ -57,7 +57,7 @@ int ConnectOne(SOCKET s, const addrinfo& address, Clock::time_point deadline, co
 }  // namespace
 
 std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, std::uint16_t port,
-                                              std::chrono::milliseconds limit, const std::atomic<bool>* stop,
+                                              std::chrono::milliseconds limit, const std::function<bool()>& stop,
                                               ConnectFailure& failure) {
   WinsockUser winsock;
   if (!winsock.started) {
@@ -156,6 +156,8 @@ int TcpSocket::Wait(bool read, bool write, std::chrono::milliseconds limit, Read
 
 // Windows does not say how much of the send queue the peer has acknowledged on every version.
 std::size_t TcpSocket::Unacknowledged() const { return 0; }
+
+void TcpSocket::ShutdownSend() { ::shutdown(Handle(handle_), SD_SEND); }
 
 void TcpSocket::Shutdown() { ::shutdown(Handle(handle_), SD_BOTH); }
 

@@ -75,7 +75,7 @@ class RemotePortTest : public testing::Test {
   }
   PtyPair pty;
   std::atomic<bool> stop{false};
-  RoutingDeviceLayer layer{&stop, NetworkDeviceLimits{2000ms, 1000ms}};
+  RoutingDeviceLayer layer{[this] { return stop.load(); }, NetworkDeviceLimits{2000ms, 1000ms}};
   TComPort port{layer};
 };
 
@@ -306,7 +306,7 @@ TEST_F(RemotePortTest, UnreachableServersAreNamed) {
 TEST_F(RemotePortTest, StopEndsTheWaitForTheServer) {
   Ser2netServer server(pty.SlavePath());
   FaultProxy proxy(server.Port(), {.silenceCommand = 1});
-  RoutingDeviceLayer slowLayer{&stop, NetworkDeviceLimits{2000ms, 20000ms}};
+  RoutingDeviceLayer slowLayer{[this] { return stop.load(); }, NetworkDeviceLimits{2000ms, 20000ms}};
   TComPort slow(slowLayer);
   slow.SetEvents(TComEvents{});
   slow.SetPort(proxy.Url());
