@@ -150,6 +150,9 @@ TEST_F(RemoteProgramTest, ThirtyTwoRemotePortsAndTwoLocalOnes) {
 }
 
 enum class Server { Ser2net, Pyserial };
+std::string ServerName(Server server) { return server == Server::Ser2net ? "Ser2net" : "Pyserial"; }
+// The parameter as the test lists show it.
+void PrintTo(Server server, std::ostream* out) { *out << ServerName(server); }
 
 class RemotePacingTest : public RemoteProgramTest, public testing::WithParamInterface<Server> {};
 
@@ -182,9 +185,7 @@ TEST_P(RemotePacingTest, GapsAtTheDeviceAreThePause) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RemotePacingTest, testing::Values(Server::Ser2net, Server::Pyserial),
-                         [](const testing::TestParamInfo<Server>& info) {
-                           return info.param == Server::Ser2net ? std::string("Ser2net") : std::string("Pyserial");
-                         });
+                         [](const testing::TestParamInfo<Server>& info) { return ServerName(info.param); });
 
 // What a network adds before anything is sent: each failure in words, status 69, nothing sent.
 TEST_F(RemoteProgramTest, ConnectionFailuresHaveTheirMessageAndStatus) {

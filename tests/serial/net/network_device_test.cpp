@@ -41,6 +41,9 @@ std::string KindName(ServerKind kind) {
   return "Unknown";
 }
 
+// The parameter as the test lists show it.
+void PrintTo(ServerKind kind, std::ostream* out) { *out << KindName(kind); }
+
 // A server of the kind asked, in front of the test's pseudo-terminal.
 class AnyServer {
  public:
