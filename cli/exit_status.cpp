@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "serial/com_device.h"
 #include "serial/com_error.h"
 #include "transfer/transfer_errors.h"
 
@@ -22,8 +23,11 @@ std::size_t Rank(ExitStatus s) {
 ExitStatus Worse(ExitStatus a, ExitStatus b) { return Rank(a) <= Rank(b) ? a : b; }
 
 ExitStatus StatusOfError(const std::exception& error) {
-  if (const auto* port = dynamic_cast<const EComPort*>(&error))
+  if (const auto* port = dynamic_cast<const EComPort*>(&error)) {
+    // A stop that ended the wait for a remote port's server before anything was sent.
+    if (port->Code() != ceWrite && port->WinCode() == AbortedOperationCode()) return ExitStatus::Interrupted;
     return port->Code() == ceWrite ? ExitStatus::Write : ExitStatus::Port;
+  }
   if (dynamic_cast<const EShortWrite*>(&error)) return ExitStatus::Write;
   if (dynamic_cast<const EInstallerFile*>(&error)) return ExitStatus::File;
   if (dynamic_cast<const EInstallerText*>(&error)) return ExitStatus::TextRefused;

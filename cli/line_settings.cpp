@@ -3,7 +3,8 @@
 void ApplyLineSettings(TComPort& port, const std::string& name, const CliSettings& settings) {
   port.SetEvents(TComEvents{});
   port.SetPort(name);
-  port.SetBaudRate(settings.baudRate);
+  port.SetBaudRate(settings.baud.choice);
+  if (settings.baud.choice == brCustom) port.SetCustomBaudRate(settings.baud.customRate);
   port.SetDataBits(settings.dataBits);
   port.SetStopBits(settings.stopBits);
   port.Parity().SetBits(settings.parity);

@@ -4,13 +4,12 @@
 
 #include "cli/options.h"
 #include "cli/port_listing.h"
+#include "cli/program_source.h"
 #include "cli/send_all.h"
+#include "cli/stop_request.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
-#include "transfer/installer_choice.h"
-#include "window/error_text.h"
-#include "window/installer_detection.h"
-#include "window/installer_status.h"
+#include "transfer/error_text.h"
 
 int main(int argc, char** argv) {
   try {
@@ -24,18 +23,16 @@ int main(int argc, char** argv) {
       case ParsedCommandLine::Action::Send:
         break;
     }
-    std::string file = parsed.settings.file;
-    if (file.empty()) {
-      // The window's choice, made once before any port opens.
-      const InstallerChoice choice = DetectInstaller();
-      if (choice == InstallerChoice::None) {
-        std::cerr << kProgramName << ": " << StatusFor(choice).text << "\n";
-        return static_cast<int>(ExitStatus::File);
-      }
-      file = InstallerFileName(choice);
+    // The program is read, decoded and checked once, before any port opens: a file that cannot
+    // be sent touches no device. Until the ports open, Ctrl-C ends the program as it does any
+    // other: there is nothing to put back.
+    const LoadedProgram program = LoadProgram(parsed.settings.file);
+    if (!program.error.empty()) {
+      std::cerr << kProgramName << ": " << program.error << "\n";
+      return static_cast<int>(program.status);
     }
-    const std::atomic<bool>& stop = InstallStopHandlers();
-    return static_cast<int>(SendToAll(parsed.settings, file, stop, {std::cout, std::cerr, ProgressTerminal()}));
+    StopRequest stop(InstallStopHandlers());
+    return static_cast<int>(SendToAll(parsed.settings, program.wire, stop, {std::cout, std::cerr, ProgressTerminal()}));
   } catch (const std::exception& error) {
     std::cerr << kProgramName << ": " << ErrorBoxText(ErrorMessage(error)) << "\n";
     return static_cast<int>(ExitStatus::Internal);

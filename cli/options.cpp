@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <charconv>
+#include <functional>
+#include <limits>
 #include <utility>
 
-#include "cli/port_listing.h"
+#include "cli/port_identity.h"
 
 #ifndef VESKA_VERSION
 #define VESKA_VERSION "unknown"
@@ -21,29 +23,77 @@ constexpr std::array<std::pair<std::string_view, CliFlow>, 4> kFlowNames = {{
     {"dtrdsr", CliFlow::DtrDsr},
 }};
 
-// A CLI11 check from one of the parsers above: the message names the allowed values.
-template <class Parse>
-CLI::Validator Allowed(Parse parse, std::string allowed) {
-  return CLI::Validator(
-      [parse, allowed](std::string& value) -> std::string {
-        if (parse(value)) return {};
-        return "'" + value + "' is not one of: " + allowed;
-      },
-      "");  // the option's own help names the values
+std::string_view FlowName(CliFlow flow) {
+  for (const auto& [name, value] : kFlowNames)
+    if (value == flow) return name;
+  return {};
+}
+
+// A value set's display texts as people type them: "none, odd, even, mark, space".
+template <class E>
+std::string ValueList(bool lowerCase) {
+  std::string list;
+  for (E value : AllValues<E>()) {
+    std::string text(DisplayText(value));
+    if (lowerCase)
+      for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    list += (list.empty() ? "" : ", ") + text;
+  }
+  return list;
 }
 
 std::string BaudList() {
   std::string list;
-  for (TBaudRate rate : AllValues<TBaudRate>()) {
-    if (rate == brCustom) continue;
-    list += std::string(DisplayText(rate)) + ", ";
-  }
+  for (TBaudRate rate : AllValues<TBaudRate>())
+    if (rate != brCustom) list += std::string(DisplayText(rate)) + ", ";
   return list + "custom";
+}
+
+std::string FlowList() {
+  std::string list;
+  for (const auto& [name, flow] : kFlowNames) list += (list.empty() ? "" : ", ") + std::string(name);
+  return list;
+}
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower;
+}
+
+// An option whose value is parsed once, by the parser that also decides whether it is allowed:
+// a value it refuses is a usage error that names the allowed values.
+template <class T, class Parse>
+CLI::Option* AddParsed(CLI::App& app, const std::string& name, Parse parse, T& target, const std::string& allowed,
+                       const std::string& help) {
+  return app.add_option_function<std::string>(
+      name,
+      [&target, parse, allowed, name](const std::string& text) {
+        auto value = parse(text);
+        if (!value) throw CLI::ValidationError(name.substr(name.rfind(',') + 1), "'" + text + "' is not one of: " + allowed);
+        target = *value;
+      },
+      help);
 }
 
 }  // namespace
 
-std::optional<TBaudRate> BaudFromText(std::string_view text) { return ValueFromText<TBaudRate>(text); }
+int BitsPerSecond(const BaudSetting& baud) {
+  return baud.choice == brCustom ? baud.customRate : NominalBaudRate(baud.choice);
+}
+
+std::optional<BaudSetting> BaudFromText(std::string_view text) {
+  if (const std::optional<TBaudRate> listed = ValueFromText<TBaudRate>(text)) return BaudSetting{*listed};
+  if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+  int rate = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
+  if (error != std::errc() || end != text.data() + text.size() || rate <= 0) return std::nullopt;
+  // A number of the list is that choice, so its pause is the window's.
+  for (TBaudRate listed : AllValues<TBaudRate>())
+    if (listed != brCustom && NominalBaudRate(listed) == rate) return BaudSetting{listed};
+  return BaudSetting{brCustom, rate, true};
+}
+
 std::optional<TDataBits> DataBitsFromText(std::string_view text) { return ValueFromText<TDataBits>(text); }
 std::optional<TParityBits> ParityFromText(std::string_view text) { return ValueFromText<TParityBits>(text); }
 std::optional<TStopBits> StopBitsFromText(std::string_view text) { return ValueFromText<TStopBits>(text); }
@@ -63,13 +113,6 @@ std::optional<std::chrono::milliseconds> DelayFromText(std::string_view text) {
   return std::chrono::milliseconds(ms);
 }
 
-std::optional<std::string> PortNamedTwice(const std::vector<std::string>& ports) {
-  for (std::size_t i = 0; i < ports.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (EqualIgnoringCase(ports[i], ports[j])) return ports[i];
-  return std::nullopt;
-}
-
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app("Sends the VESKA installer to the device on each serial port named: line by line with\n"
                "CR LF and a pause after each line, then 0x1A.",
@@ -77,42 +120,51 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.set_version_flag("--version", std::string(kProgramName) + " " VESKA_VERSION);
   app.footer(std::string(ExitStatusHelp()));
 
-  std::vector<std::string> ports;
-  std::string baud = "9600", dataBits = "8", parity = "none", stopBits = "1", flow = "xonxoff";
-  std::string lineDelay, charDelay = "0", file;
-  bool listPorts = false, json = false, quiet = false, verbose = false;
+  ParsedCommandLine parsed;
+  CliSettings& s = parsed.settings;
+  std::optional<std::chrono::milliseconds> lineDelay;
+  bool listPorts = false, quiet = false, verbose = false;
+  const std::string delays = "0 to " + std::to_string(kMaxDelayMs);
 
-  app.add_option("FILE", file, "the installer (default: VESKAC.BAS, else VESKA.BAS, in the current folder)");
-  app.add_option("-p,--port", ports, "the port (repeatable: the same file to each port at once)")
+  app.add_option("FILE", s.file,
+                 "the installer (default: VESKAC.BAS, else VESKA.BAS, in the current folder; - reads it from "
+                 "standard input)");
+  app.add_option("-p,--port", s.ports, "the port (repeatable: the same file to each port at once)")
       ->type_name("NAME")
       ->allow_extra_args(false);
-  app.add_option("-b,--baud", baud, "baud rate: " + BaudList() + " (default 9600)")
-      ->type_name("RATE")
-      ->check(Allowed(BaudFromText, BaudList()));
-  app.add_option("--data-bits", dataBits, "5, 6, 7 or 8 (default 8)")
-      ->type_name("N")
-      ->check(Allowed(DataBitsFromText, "5, 6, 7, 8"));
-  app.add_option("--parity", parity, "none, odd, even, mark or space (default none)")
-      ->type_name("P")
-      ->check(Allowed(ParityFromText, "none, odd, even, mark, space"));
-  app.add_option("--stop-bits", stopBits, "1, 1.5 or 2 (default 1)")
-      ->type_name("N")
-      ->check(Allowed(StopBitsFromText, "1, 1.5, 2"));
-  app.add_option("--flow", flow, "none, xonxoff, rtscts or dtrdsr (default xonxoff)")
-      ->type_name("F")
-      ->check(Allowed(FlowFromText, "none, xonxoff, rtscts, dtrdsr"));
-  app.add_option("--line-delay", lineDelay, "pause after each line instead of baud rate / 100 (0: none)")
-      ->type_name("MS")
-      ->check(Allowed(DelayFromText, "0 to " + std::to_string(kMaxDelayMs)));
-  app.add_option("--char-delay", charDelay, "pause after each byte of a line, each byte its own write")
-      ->type_name("MS")
-      ->check(Allowed(DelayFromText, "0 to " + std::to_string(kMaxDelayMs)));
+  AddParsed(app, "-b,--baud", BaudFromText, s.baud, BaudList() + ", or any whole number",
+            "baud rate: " + BaudList() + " or any other whole number the driver takes (default " +
+                std::string(DisplayText(kLineStart.baudRate)) +
+                "); the pause after each line is the rate / 100 ms; custom is the window's Custom choice: " +
+                std::to_string(kStartCustomBaudRate) + " baud on the line and no pause")
+      ->type_name("RATE");
+  AddParsed(app, "--data-bits", DataBitsFromText, s.dataBits, ValueList<TDataBits>(false),
+            ValueList<TDataBits>(false) + " (default " + std::string(DisplayText(kLineStart.dataBits)) + ")")
+      ->type_name("N");
+  AddParsed(app, "--parity", ParityFromText, s.parity, ValueList<TParityBits>(true),
+            ValueList<TParityBits>(true) + " (default " + Lower(DisplayText(kLineStart.parity)) + ")")
+      ->type_name("P");
+  AddParsed(app, "--stop-bits", StopBitsFromText, s.stopBits, ValueList<TStopBits>(false),
+            ValueList<TStopBits>(false) + " (default " + std::string(DisplayText(kLineStart.stopBits)) + ")")
+      ->type_name("N");
+  AddParsed(app, "--flow", FlowFromText, s.flow, FlowList(),
+            FlowList() + " (default " + std::string(FlowName(s.flow)) + ")")
+      ->type_name("F");
+  AddParsed(app, "--line-delay", DelayFromText, lineDelay, delays,
+            "pause after each line instead of baud rate / 100: " + delays + " (0: none)")
+      ->type_name("MS");
+  AddParsed(app, "--char-delay", DelayFromText, s.pacing.charDelay, delays,
+            "pause after each byte of a line, each byte its own write: " + delays + " (default 0)")
+      ->type_name("MS");
+  app.add_flag("--end-cut-line", s.endCutLineFirst,
+               "send CR LF before the first line, to end a line that an earlier run left cut short on the device "
+               "(status 74 says when)");
   CLI::Option* list = app.add_flag("--list-ports", listPorts, "list the serial ports and what the system says of each");
-  app.add_flag("--json", json, "with --list-ports: as JSON")->needs(list);
-  CLI::Option* q = app.add_flag("-q,--quiet", quiet, "no progress");
-  app.add_flag("-v,--verbose", verbose, "one line per line sent")->excludes(q);
+  app.add_flag("--json", s.json, "with --list-ports: as JSON")->needs(list);
+  CLI::Option* q = app.add_flag("-q,--quiet", quiet, "no progress display, no -v lines, no result (\"Done.\", the "
+                                                      "table): only errors, and the exit status");
+  app.add_flag("-v,--verbose", verbose, "one line per line sent (no progress display)")->excludes(q);
 
-  ParsedCommandLine parsed;
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& helpOrVersion) {
@@ -130,26 +182,23 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
     return parsed;
   };
   if (listPorts) {
-    if (!ports.empty() || !file.empty()) return usage("--list-ports sends nothing: it takes no port and no file");
+    if (!s.ports.empty() || app.count("FILE") > 0) return usage("--list-ports sends nothing: it takes no port and no file");
     parsed.action = ParsedCommandLine::Action::ListPorts;
-    parsed.settings.json = json;
     return parsed;
   }
   // No default port: the window's, the first serial port, is the console on many machines.
-  if (ports.empty()) return usage("no port: name one with -p NAME (--list-ports lists them)");
-  if (std::optional<std::string> twice = PortNamedTwice(ports))
-    return usage("port " + *twice + " is named twice");
+  if (s.ports.empty()) return usage("no port: name one with -p NAME (--list-ports lists them)");
+  for (const std::string& port : s.ports)
+    if (port.empty()) return usage("a port name is empty");
+  if (app.count("FILE") > 0 && s.file.empty()) return usage("the file name is empty");
+  if (const std::optional<PortPair> twice = PortNamedTwice(s.ports)) {
+    if (twice->first == twice->second) return usage("port " + twice->first + " is named twice");
+    return usage("ports " + twice->first + " and " + twice->second + " are the same port");
+  }
 
-  CliSettings& s = parsed.settings;
-  s.ports = std::move(ports);
-  s.baudRate = *BaudFromText(baud);
-  s.dataBits = *DataBitsFromText(dataBits);
-  s.parity = *ParityFromText(parity);
-  s.stopBits = *StopBitsFromText(stopBits);
-  s.flow = *FlowFromText(flow);
-  if (!lineDelay.empty()) s.pacing.lineDelay = *DelayFromText(lineDelay);
-  s.pacing.charDelay = *DelayFromText(charDelay);
-  s.file = std::move(file);
+  // A rate outside the window's list keeps the window's rule for the pause: the rate / 100.
+  s.pacing.lineDelay = lineDelay;
+  if (!lineDelay && s.baud.ownRate) s.pacing.lineDelay = std::chrono::milliseconds(s.baud.customRate / 100);
   s.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
   parsed.action = ParsedCommandLine::Action::Send;
   return parsed;

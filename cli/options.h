@@ -10,30 +10,52 @@
 
 #include "cli/exit_status.h"
 #include "serial/com_values.h"
+#include "serial/line_start.h"
 #include "transfer/pacing.h"
 
 // Flow control by its command-line name; three are the port's presets, DTR/DSR is set by hand.
 enum class CliFlow { None, XonXoff, RtsCts, DtrDsr };
+// The command-line name of one of the port's presets (fcCustom has none: None).
+constexpr CliFlow CliFlowOf(TFlowControl preset) {
+  return preset == fcSoftware ? CliFlow::XonXoff : preset == fcHardware ? CliFlow::RtsCts : CliFlow::None;
+}
 
 enum class Verbosity { Quiet, Normal, Verbose };
 
-// Defaults are the window's start values: 9600 8N1, XON/XOFF, the pause baud rate / 100.
+// A baud rate as given. A rate of the window's list is that choice; "custom" is the window's
+// Custom choice (its custom rate, 9600, on the line and no pause after lines); any other whole
+// number is the Custom choice with that number, which the driver is asked for as it stands.
+struct BaudSetting {
+  TBaudRate choice = kLineStart.baudRate;
+  int customRate = kStartCustomBaudRate;
+  bool ownRate = false;  // a number outside the window's list: the pause is still rate / 100
+  bool operator==(const BaudSetting&) const = default;
+};
+
+// The name of the program on standard input.
+inline constexpr std::string_view kStandardInputName = "-";
+
+// Defaults are the window's start values (serial/line_start.h) and its pause: baud rate / 100.
 struct CliSettings {
   std::vector<std::string> ports;
-  TBaudRate baudRate = br9600;
-  TDataBits dataBits = dbEight;
-  TParityBits parity = prNone;
-  TStopBits stopBits = sbOneStopBit;
-  CliFlow flow = CliFlow::XonXoff;
+  BaudSetting baud;
+  TDataBits dataBits = kLineStart.dataBits;
+  TParityBits parity = kLineStart.parity;
+  TStopBits stopBits = kLineStart.stopBits;
+  CliFlow flow = CliFlowOf(kLineStart.flowControl);
   TransferPacing pacing;
-  std::string file;  // empty: VESKAC.BAS, else VESKA.BAS, as the window chooses
+  std::string file;  // empty: VESKAC.BAS, else VESKA.BAS, as the window chooses; "-": standard input
+  bool endCutLineFirst = false;  // CR LF before the first line
   Verbosity verbosity = Verbosity::Normal;
   bool json = false;
 };
 
+// Bits per second on the wire for a baud setting.
+int BitsPerSecond(const BaudSetting& baud);
+
 // Each takes the text of one option's value; nullopt when it is not one of the allowed values.
 // Letter case is ignored.
-std::optional<TBaudRate> BaudFromText(std::string_view text);  // the window's rates, "custom"
+std::optional<BaudSetting> BaudFromText(std::string_view text);  // the window's rates, "custom", 1..2^31-1
 std::optional<TDataBits> DataBitsFromText(std::string_view text);  // 5..8
 std::optional<TParityBits> ParityFromText(std::string_view text);  // none|odd|even|mark|space
 std::optional<TStopBits> StopBitsFromText(std::string_view text);  // 1|1.5|2
@@ -41,10 +63,6 @@ std::optional<CliFlow> FlowFromText(std::string_view text);  // none|xonxoff|rts
 // Whole milliseconds, 0 to kMaxDelayMs, digits only.
 std::optional<std::chrono::milliseconds> DelayFromText(std::string_view text);
 inline constexpr int kMaxDelayMs = 60000;
-
-// Two names of one port: equal ignoring letter case (COM7 and com7 are one port on Windows).
-// Returns the first name given twice, if any.
-std::optional<std::string> PortNamedTwice(const std::vector<std::string>& ports);
 
 struct ParsedCommandLine {
   enum class Action { Send, ListPorts, Exit };

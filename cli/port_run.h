@@ -8,14 +8,23 @@
 
 #include "cli/options.h"
 #include "cli/progress_line.h"
+#include "cli/stop_request.h"
 #include "serial/com_device.h"
+#include "transfer/installer_wire.h"
 #include "transfer/transfer_host.h"
 
-// stop: asked before each write (each byte with a char delay); once it reads true the transfer
-// ends as the window's does on a signal, and the port is closed before this returns.
-// onTally: called on this thread once the file is read and after each line.
-// layer: where the port's device comes from; the platform's unless a test hands in another.
-PortResult SendToPort(const std::string& port, const std::string& file, const CliSettings& settings,
-                      const std::atomic<bool>& stop,
-                      const std::function<void(const TransferHost::Tally&)>& onTally,
-                      ComDeviceLayer& layer = PlatformDeviceLayer());
+// What a port's run is told and tells.
+struct PortRunContext {
+  const CliSettings& settings;
+  const InstallerWire& wire;  // read and checked before any port opened, shared by every port
+  // Asked before each write (each byte with a char delay) and during each pause; once it reads
+  // true the transfer ends as the window's does on a signal, and the port is closed before
+  // SendToPort returns.
+  const StopRequest& stop;
+  // Called on the port's thread before the first line and before and after each line.
+  std::function<void(const TransferProgress&)> onProgress;
+  // Where the port's device comes from; the platform's unless a test hands in another.
+  ComDeviceLayer& layer = PlatformDeviceLayer();
+};
+
+PortResult SendToPort(const std::string& port, const PortRunContext& context);

@@ -9,7 +9,7 @@ double BitsPerCharacter(TDataBits dataBits, TParityBits parity, TStopBits stopBi
   return 1.0 + DataBitCount(dataBits) + (parity == prNone ? 0 : 1) + stop;
 }
 
-std::chrono::milliseconds TimeLeft(const TransferHost::Tally& tally, const PaceOfWire& pace) {
+std::chrono::milliseconds TimeLeft(const TransferProgress& tally, const PaceOfWire& pace) {
   const std::size_t lines = tally.lines - std::min(tally.linesSent, tally.lines);
   const std::size_t bytes = tally.bytes - std::min(tally.bytesSent, tally.bytes) + 1;  // + 0x1A
   const double wireMsPerByte = pace.baud > 0 ? pace.bitsPerCharacter * 1000.0 / pace.baud : 0.0;
@@ -39,7 +39,7 @@ std::string ByteText(std::size_t bytes) {
   return text;
 }
 
-std::string ProgressLine(const std::string& port, const TransferHost::Tally& tally,
+std::string ProgressLine(const std::string& port, const TransferProgress& tally,
                          std::chrono::milliseconds elapsed, std::chrono::milliseconds left) {
   // An empty file is all done once its 0x1A is out; until then it stands at 0 %.
   const unsigned percent =

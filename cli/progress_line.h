@@ -22,7 +22,7 @@ struct PaceOfWire {
   double bitsPerCharacter = 10;
   int baud = 9600;  // bits per second on the wire
 };
-std::chrono::milliseconds TimeLeft(const TransferHost::Tally& tally, const PaceOfWire& pace);
+std::chrono::milliseconds TimeLeft(const TransferProgress& tally, const PaceOfWire& pace);
 
 // "1:05", "12:00:03": minutes and seconds, hours when there are some; rounded down.
 std::string ClockText(std::chrono::milliseconds time);
@@ -31,7 +31,7 @@ std::string ByteText(std::size_t bytes);
 
 // One port's line while it runs:
 // "/dev/ttyUSB0  line 12/300   4%  1.2 kB/30.1 kB  0:03 elapsed  0:29 left"
-std::string ProgressLine(const std::string& port, const TransferHost::Tally& tally,
+std::string ProgressLine(const std::string& port, const TransferProgress& tally,
                          std::chrono::milliseconds elapsed, std::chrono::milliseconds left);
 
 struct PortResult {

@@ -1,65 +1,73 @@
 #include "cli/send_all.h"
 
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
-#include <thread>
+#include <system_error>
 #include <vector>
 
 #include "cli/port_run.h"
+#include "cli/progress_board.h"
 #include "cli/progress_display.h"
 #include "cli/progress_line.h"
+#include "cli/terminal.h"
+#include "serial/net/routing_device_layer.h"
 #include "transfer/pacing.h"
+#include "transfer/system_error_text.h"
+#include "transfer/transfer_errors.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// What the display needs of each port, written by the port's thread, read by the main thread.
-class ProgressBoard {
+// How often the display is redrawn and the stop looked at while the ports run.
+constexpr milliseconds kRedraw{100};
+
+// -v: "PORT: line N/M sent" on standard output, one whole line at a time from any thread. A
+// write that fails (the reader has gone) stops the ports as a signal does.
+class SentLines {
  public:
-  explicit ProgressBoard(std::size_t ports) : entries_(ports) {}
-
-  void Start(std::size_t i) {
+  SentLines(std::ostream& out, StopRequest& stop) : out_(out), stop_(stop) {}
+  void Say(const std::string& port, const TransferProgress& progress) {
     std::lock_guard lock(mutex_);
-    entries_[i].start = Clock::now();
-  }
-  void Update(std::size_t i, const TransferHost::Tally& tally) {
-    std::lock_guard lock(mutex_);
-    entries_[i].tally = tally;
-  }
-  void Finish(std::size_t i, PortResult result) {
-    {
-      std::lock_guard lock(mutex_);
-      entries_[i].result = std::move(result);
-      ++finished_;
+    if (!out_) return;
+    errno = 0;
+    out_ << port << ": line " << progress.linesSent << "/" << progress.lines << " sent" << std::endl;
+    if (!out_) {
+      failure_ = errno;
+      stop_.OutputFailed();
     }
-    changed_.notify_all();
   }
-  // Waits until every port has finished or the time is up; true when all have.
-  bool WaitAllFinished(milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [&] { return finished_ == entries_.size(); });
-  }
-
-  struct Entry {
-    Clock::time_point start{};
-    std::optional<TransferHost::Tally> tally;
-    std::optional<PortResult> result;
-  };
-  std::vector<Entry> Snapshot() const {
+  // The system's code for the failed write, 0 when none failed (or none was given).
+  int Failure() {
     std::lock_guard lock(mutex_);
-    return entries_;
+    return failure_;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<Entry> entries_;
-  std::size_t finished_ = 0;
+  std::mutex mutex_;
+  std::ostream& out_;
+  StopRequest& stop_;
+  int failure_ = 0;
 };
+
+std::string OutputFailureText(int code) {
+  return std::string(kProgramName) + ": standard output cannot be written" +
+         (code != 0 ? " (" + TrimSystemText(SystemErrorText(code)) + ")" : std::string()) +
+         ": stopped, nothing more sent\n";
+}
+
+// The wire's pace, for the time left.
+PaceOfWire PaceOf(const CliSettings& settings) {
+  PaceOfWire pace;
+  pace.lineDelay = LineDelay(settings.pacing, settings.baud.choice);
+  pace.charDelay = settings.pacing.charDelay;
+  pace.bitsPerCharacter = BitsPerCharacter(settings.dataBits, settings.parity, settings.stopBits);
+  pace.baud = BitsPerSecond(settings.baud);
+  return pace;
+}
 
 std::vector<std::string> ProgressLines(const std::vector<std::string>& ports,
                                        const std::vector<ProgressBoard::Entry>& entries, const PaceOfWire& pace) {
@@ -67,64 +75,91 @@ std::vector<std::string> ProgressLines(const std::vector<std::string>& ports,
   const Clock::time_point now = Clock::now();
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const ProgressBoard::Entry& e = entries[i];
-    if (!e.tally) {
+    if (!e.progress) {
       lines.push_back(ports[i] + (e.result ? "  " + std::string(ResultWord(e.result->status)) : "  opening"));
       continue;
     }
     if (e.result) {
-      lines.push_back(ProgressLine(ports[i], *e.tally, e.result->elapsed, milliseconds(0)) + "  " +
+      lines.push_back(ProgressLine(ports[i], *e.progress, e.result->elapsed, milliseconds(0)) + "  " +
                       std::string(ResultWord(e.result->status)));
       continue;
     }
-    lines.push_back(ProgressLine(ports[i], *e.tally, std::chrono::duration_cast<milliseconds>(now - e.start),
-                                 TimeLeft(*e.tally, pace)));
+    lines.push_back(ProgressLine(ports[i], *e.progress, std::chrono::duration_cast<milliseconds>(now - e.start),
+                                 TimeLeft(*e.progress, pace)));
   }
   return lines;
 }
 
-}  // namespace
+// In place of the ports from `first` on, when the terminal has no room for them.
+std::string HiddenPortsLine(const std::vector<ProgressBoard::Entry>& entries, std::size_t first) {
+  std::size_t sent = 0, running = 0, failed = 0;
+  for (std::size_t i = first; i < entries.size(); ++i) {
+    const std::optional<PortResult>& result = entries[i].result;
+    if (!result)
+      ++running;
+    else if (result->status == ExitStatus::Sent)
+      ++sent;
+    else
+      ++failed;
+  }
+  return "+ " + std::to_string(entries.size() - first) + " more ports: " + std::to_string(running) + " running, " +
+         std::to_string(sent) + " sent, " + std::to_string(failed) + " not sent";
+}
 
-ExitStatus SendToAll(const CliSettings& settings, const std::string& file, const std::atomic<bool>& stop,
-                     SendOutput output) {
-  const std::size_t count = settings.ports.size();
-  ProgressBoard board(count);
-  std::mutex outputMutex;  // the -v lines of several threads
-  const bool verbose = settings.verbosity == Verbosity::Verbose;
-  const bool showProgress = output.progressTerminal && settings.verbosity == Verbosity::Normal;
-
-  std::vector<PortResult> results(count);
-  {
-    std::vector<std::jthread> threads;
-    threads.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-      threads.emplace_back([&, i] {
-        const std::string& port = settings.ports[i];
-        std::function<void(const TransferHost::Tally&)> onTally = [&, i](const TransferHost::Tally& tally) {
-          board.Update(i, tally);
-          if (verbose && tally.linesSent > 0) {
-            std::lock_guard lock(outputMutex);
-            output.out << port << ": line " << tally.linesSent << "/" << tally.lines << " sent" << std::endl;
-          }
-        };
-        board.Start(i);
-        PortResult result = SendToPort(port, file, settings, stop, onTally);
-        results[i] = result;
-        board.Finish(i, std::move(result));
-      });
+// One thread a port. A port whose thread cannot start is finished at once, with the reason.
+std::vector<std::jthread> StartPorts(const CliSettings& settings, const InstallerWire& wire, const StopRequest& stop,
+                                     ComDeviceLayer& devices, ProgressBoard& board, SentLines* sentLines,
+                                     const ThreadStarter& startThread) {
+  std::vector<std::jthread> threads;
+  threads.reserve(settings.ports.size());
+  for (std::size_t i = 0; i < settings.ports.size(); ++i) {
+    const std::string& port = settings.ports[i];
+    board.Start(i);
+    auto run = [&settings, &wire, &stop, &devices, &board, sentLines, &port, i] {
+      auto onProgress = [&board, sentLines, &port, i](const TransferProgress& progress) {
+        board.Update(i, progress);
+        if (sentLines && progress.line == 0 && progress.linesSent > 0) sentLines->Say(port, progress);
+      };
+      const PortRunContext context{settings, wire, stop, onProgress, devices};
+      board.Finish(i, SendToPort(port, context));
+    };
+    try {
+      threads.push_back(startThread(run));
+    } catch (const std::system_error& error) {
+      PortResult result;
+      result.port = port;
+      result.status = ExitStatus::Internal;
+      result.message = "not started: " + TrimSystemText(error.code().message()) + ".";
+      board.Finish(i, std::move(result));
     }
+  }
+  return threads;
+}
 
-    PaceOfWire pace;
-    pace.lineDelay = LineDelay(settings.pacing, settings.baudRate);
-    pace.charDelay = settings.pacing.charDelay;
-    pace.bitsPerCharacter = BitsPerCharacter(settings.dataBits, settings.parity, settings.stopBits);
-    pace.baud = settings.baudRate == brCustom ? ComSettings{}.customBaudRate : NominalBaudRate(settings.baudRate);
-    std::optional<ProgressDisplay> display;
-    if (showProgress) display.emplace(output.err);
-    while (!board.WaitAllFinished(milliseconds(200)))
-      if (display) display->Draw(ProgressLines(settings.ports, board.Snapshot(), pace));
-    if (display) display->Draw(ProgressLines(settings.ports, board.Snapshot(), pace));
-  }  // every port's thread has ended here, and with it its port
+// One drawing, fitted to the terminal as it is now.
+void DrawOnce(ProgressDisplay& display, const ProgressBoard& board, const CliSettings& settings,
+              const PaceOfWire& pace) {
+  const std::vector<ProgressBoard::Entry> entries = board.Snapshot();
+  display.Draw(FitToTerminal(ProgressLines(settings.ports, entries, pace), ErrorTerminalSize(),
+                             [&](std::size_t first) { return HiddenPortsLine(entries, first); }));
+}
 
+// Redraws the display until every port has finished, then once more. After a second stop
+// signal, the writes that devices hold are cut short, so that every port closes now.
+void ShowUntilFinished(ProgressBoard& board, const CliSettings& settings, const StopRequest& stop,
+                       std::optional<ProgressDisplay>& display) {
+  const PaceOfWire pace = PaceOf(settings);
+  while (!board.WaitAllFinished(kRedraw)) {
+    (void)stop;
+    if (display) DrawOnce(*display, board, settings, pace);
+  }
+  if (display) DrawOnce(*display, board, settings, pace);
+}
+
+// The errors, then the result ("Done." or the table), then the stop message as the last words.
+// outputFailure: the code of a failed write of standard output during the run, if one failed.
+ExitStatus Report(const std::vector<PortResult>& results, const CliSettings& settings, const StopRequest& stop,
+                  int outputFailure, SendOutput output) {
   ExitStatus worst = ExitStatus::Sent;
   bool interrupted = false;
   for (const PortResult& r : results) {
@@ -133,14 +168,45 @@ ExitStatus SendToAll(const CliSettings& settings, const std::string& file, const
     interrupted = interrupted || r.status == ExitStatus::Interrupted;
   }
   if (settings.verbosity != Verbosity::Quiet) {
-    if (count > 1)
+    if (results.size() > 1)
       output.out << ResultTable(results);
     else if (results[0].status == ExitStatus::Sent)
       output.out << "Done.\n";
   }
+  errno = 0;
   output.out.flush();
+  if (!stop.ByOutput() && !output.out) outputFailure = errno;
   // The last words: every port is closed and nothing more goes out.
-  if (interrupted) output.err << kProgramName << ": stopped: interrupted, nothing more sent\n";
+  if (stop.ByOutput() || !output.out) {
+    output.err << OutputFailureText(outputFailure);
+    worst = Worse(worst, ExitStatus::Write);
+  } else if (interrupted) {
+    output.err << kProgramName << ": stopped: interrupted, nothing more sent\n";
+  }
   output.err.flush();
   return worst;
+}
+
+}  // namespace
+
+std::jthread StartThread(std::function<void()> body) { return std::jthread(std::move(body)); }
+
+ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, StopRequest& stop, SendOutput output,
+                     const ThreadStarter& startThread) {
+  // Remote port names open a network device; a stop also ends its waits while connecting.
+  RoutingDeviceLayer devices([&stop] { return stop.Requested(); });
+  ProgressBoard board(settings.ports.size());
+  std::optional<SentLines> sentLines;
+  if (settings.verbosity == Verbosity::Verbose) sentLines.emplace(output.out, stop);
+  std::optional<ProgressDisplay> display;
+  if (output.progressTerminal && settings.verbosity == Verbosity::Normal) display.emplace(output.err);
+  {
+    std::vector<std::jthread> threads =
+        StartPorts(settings, wire, stop, devices, board, sentLines ? &*sentLines : nullptr, startThread);
+    ShowUntilFinished(board, settings, stop, display);
+  }  // every port's thread has ended here, and with it its port
+
+  std::vector<PortResult> results;
+  for (ProgressBoard::Entry& entry : board.Snapshot()) results.push_back(std::move(*entry.result));
+  return Report(results, settings, stop, sentLines ? sentLines->Failure() : 0, output);
 }

@@ -17,7 +17,9 @@ declare -A step_packages=(
   # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
   # openbox, fluxbox, icewm: real window managers on Xvfb (centring with the frame); locales, libc-l10n: a
   # non-UTF-8 locale (ja_JP.eucJP) and its system messages.
-  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n"
+  # ser2net, python3-serial: the two port servers the remote-port tests start on loopback;
+  # iproute2: the network namespaces of those tests (unreachable names and addresses).
+  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n ser2net python3-serial iproute2"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"

@@ -128,3 +128,7 @@ step "layout on a screen of 144 dots per inch"
 wine_reg_add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144
 ctest --test-dir "$build" --output-on-failure -L dpi144 </dev/null
 counts
+
+step "veskasend-cli.exe to remote ports: ser2net on loopback, over Winsock"
+unset LD_PRELOAD
+/usr/bin/python3 "$root/tests/cli/win32/remote_port_check.py" "$build/cli/veskasend-cli.exe"

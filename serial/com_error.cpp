@@ -4,6 +4,7 @@ std::string ComErrorText(int code) {
   switch (code) {
     case ceOpen: return "Unable to open com port";
     case ceWrite: return "WriteFile function failed";
+    case ceRead: return "ReadFile function failed";
     case cePurge: return "PurgeComm function failed";
     case ceLineState: return "SetCommState function failed";
     case ceTimeouts: return "SetCommTimeouts failed";
@@ -15,8 +16,9 @@ std::string ComErrorText(int code) {
   }
 }
 
-std::string ComErrorMessage(int code, int systemCode) {
+std::string ComErrorMessage(int code, int systemCode, const std::string& detail) {
   std::string message = ComErrorText(code);
+  if (!detail.empty()) message += ": " + detail;
   if (systemCode != 0 && systemCode != -1)
     message += " (Error: " + std::to_string(systemCode) + ")";
   if (code == ceOpen)
@@ -24,5 +26,5 @@ std::string ComErrorMessage(int code, int systemCode) {
   return message;
 }
 
-EComPort::EComPort(int code, int systemCode)
-    : std::runtime_error(ComErrorMessage(code, systemCode)), code_(code), winCode_(systemCode) {}
+EComPort::EComPort(int code, int systemCode, const std::string& detail)
+    : std::runtime_error(ComErrorMessage(code, systemCode, detail)), code_(code), winCode_(systemCode) {}

@@ -8,6 +8,7 @@
 enum ComErrorCode {
   ceOpen = 1,
   ceWrite = 2,
+  ceRead = 3,
   cePurge = 5,
   ceLineState = 7,
   ceTimeouts = 8,
@@ -19,10 +20,10 @@ enum ComErrorCode {
 
 // The fixed text of a failure number ("Unable to open com port" for 1, ...).
 std::string ComErrorText(int code);
-// The text, followed by " (Error: %d)" when the system reported a code other than 0 or -1, and
-// for an opening the platform's word on that code where the number alone would not tell the user
-// what happened.
-std::string ComErrorMessage(int code, int systemCode);
+// The text, then ": " and the detail when there is one, then " (Error: %d)" when the system
+// reported a code other than 0 or -1, and for an opening the platform's word on that code where
+// the number alone would not tell the user what happened.
+std::string ComErrorMessage(int code, int systemCode, const std::string& detail = {});
 
 // What an opening's system code means and how to get past it, or empty (most codes); one per
 // platform (posix/, win32/).
@@ -31,7 +32,8 @@ std::string OpenFailureHint(int systemCode);
 class EComPort : public std::runtime_error {
  public:
   // systemCode -1: the failure carries no system error code.
-  EComPort(int code, int systemCode = -1);
+  // detail: what failed, in words, where the code cannot say it (a setting a port server refused).
+  EComPort(int code, int systemCode = -1, const std::string& detail = {});
   int Code() const { return code_; }
   int WinCode() const { return winCode_; }
 

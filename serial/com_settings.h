@@ -4,18 +4,21 @@
 #include <string>
 
 #include "serial/com_values.h"
+#include "serial/line_start.h"
 
 // The port a new port object names: the first serial port of the platform.
 std::string DefaultPortName();
 
 struct ParitySettings {
-  TParityBits bits = prNone;
+  TParityBits bits = kLineStart.parity;
   bool check = false;
   bool replace = false;
   char16_t replaceChar = 0;
   bool operator==(const ParitySettings&) const = default;
 };
 
+// The start values are those of kLineStart's preset (the preset table in com_settings.cpp; a
+// test holds them together).
 struct FlowControlSettings {
   bool outCTSFlow = false;
   bool outDSRFlow = false;
@@ -47,10 +50,10 @@ struct TimeoutSettings {
 
 struct ComSettings {
   std::string port = DefaultPortName();
-  TBaudRate baudRate = br9600;
-  int customBaudRate = 9600;
-  TDataBits dataBits = dbEight;
-  TStopBits stopBits = sbOneStopBit;
+  TBaudRate baudRate = kLineStart.baudRate;
+  int customBaudRate = kStartCustomBaudRate;
+  TDataBits dataBits = kLineStart.dataBits;
+  TStopBits stopBits = kLineStart.stopBits;
   ParitySettings parity;
   FlowControlSettings flowControl;
   bool discardNull = true;

@@ -8,3 +8,8 @@ std::string InstallerFileName(InstallerChoice choice) {
   }
   return {};
 }
+
+std::string InstallerFoundText(InstallerChoice choice) {
+  if (choice == InstallerChoice::None) return "VESKA installer not found.";
+  return InstallerFileName(choice) + " found.";
+}

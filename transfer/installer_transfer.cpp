@@ -1,5 +1,8 @@
 #include "transfer/installer_transfer.h"
 
+#include <algorithm>
+#include <thread>
+
 #include "transfer/installer_wire.h"
 #include "transfer/pacing.h"
 #include "transfer/transfer_errors.h"
@@ -8,6 +11,20 @@ namespace {
 
 constexpr std::string_view kEndOfFile = "\x1A";
 constexpr std::string_view kLineEnd = "\r\n";
+
+// How often a pause looks whether a stop was asked: a stop ends it within this time.
+constexpr std::chrono::milliseconds kStopLook{20};
+
+// The pause after a line or a byte, cut short by a stop (the host's flag is set from a signal
+// handler, so it is looked at rather than waited for). The end is fixed at the start, so the
+// slices add up to the whole delay.
+void PauseUnlessStopped(const TransferHost& host, std::chrono::milliseconds delay) {
+  using Clock = std::chrono::steady_clock;
+  if (delay <= kStopLook) return Pause(delay);
+  const Clock::time_point end = Clock::now() + delay;
+  for (Clock::time_point now = Clock::now(); now < end && !host.StopRequested(); now = Clock::now())
+    std::this_thread::sleep_for(std::min<Clock::duration>(end - now, kStopLook));
+}
 
 // One write that must go out whole: the port gives up a write at its time-out and reports only
 // the shorter count, and a line cut short would leave a damaged program under a "Done.".
@@ -32,52 +49,65 @@ bool WriteByteByByte(TComPort& port, TransferHost& host, std::string_view line,
     }
     const int sent = port.WriteBytes(line.substr(i, 1));
     if (sent != 1) throw EShortWrite(EShortWrite::Part::Line, number, lineCount, i, line.size());
-    Pause(charDelay);
+    PauseUnlessStopped(host, charDelay);
   }
   return true;
 }
 
 }  // namespace
 
-void InstallerTransfer::Run(InstallerChoice choice) { Run(InstallerFileName(choice)); }
+TransferOutcome InstallerTransfer::Run(InstallerChoice choice) { return Run(InstallerFileName(choice)); }
 
-void InstallerTransfer::Run(const std::string& name) {
+TransferOutcome InstallerTransfer::Run(const std::string& name) {
   if (!port_.Connected()) port_.Open();
   const std::chrono::milliseconds delay = LineDelay(pacing_, port_.BaudRate());
-
-  bool stopped = false;
+  TransferOutcome outcome;
   {
-    InstallerWire wire = LoadInstallerWire(name);
-    const std::size_t lineCount = wire.LineCount();
-    TransferHost::Tally tally{0, lineCount, 0, wire.ByteCount()};
-    host_.ShowTally(tally);
-    // A line that the last transfer left cut off at a time-out is still open on the device; this
-    // transfer's first line would be appended to it and lost. Ending it makes it a line of its
-    // own, which the device replaces when that line number comes again.
-    if (port_.WriteCutShort()) {
-      WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
-      Pause(delay);
-    }
-    InstallerWire::Cursor lines = wire.Lines();
-    std::string_view line;
-    // A stop is looked at only between writes, so the device never holds half a line from us.
-    for (std::size_t number = 1; lines.Next(line); ++number) {
-      if ((stopped = host_.StopRequested())) break;
-      host_.ShowProgress(number, lineCount);
-      if (pacing_.charDelay.count() > 0) {
-        if ((stopped = !WriteByteByByte(port_, host_, line, pacing_.charDelay, number, lineCount))) break;
-      } else {
-        WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
-      }
-      tally.linesSent = number;
-      tally.bytesSent += line.size();
-      host_.ShowTally(tally);
-      Pause(delay);
-    }
-    if (!stopped) stopped = host_.StopRequested();
-    if (!stopped) WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
-  }  // the line list goes here, on every path
-
+    const InstallerWire wire = LoadInstallerWire(name);
+    outcome = Send(wire, delay);
+  }  // the line list goes here, on every path, before the close
   port_.Close();
-  if (!stopped) host_.ShowDone();
+  return outcome;
+}
+
+TransferOutcome InstallerTransfer::Run(const InstallerWire& wire) {
+  if (!port_.Connected()) port_.Open();
+  const TransferOutcome outcome = Send(wire, LineDelay(pacing_, port_.BaudRate()));
+  port_.Close();
+  return outcome;
+}
+
+TransferOutcome InstallerTransfer::Send(const InstallerWire& wire, std::chrono::milliseconds delay) {
+  const std::size_t lineCount = wire.LineCount();
+  TransferProgress progress{0, lineCount, 0, wire.ByteCount(), 0};
+  host_.ShowProgress(progress);
+  // A line that the last transfer left cut off at a time-out is still open on the device; this
+  // transfer's first line would be appended to it and lost. Ending it makes it a line of its
+  // own, which the device replaces when that line number comes again.
+  if (port_.WriteCutShort() || lineEndFirst_) {
+    WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
+    PauseUnlessStopped(host_, delay);
+  }
+  bool stopped = false;
+  InstallerWire::Cursor lines = wire.Lines();
+  std::string_view line;
+  // A stop is looked at only between writes, so the device never holds half a line from us.
+  for (std::size_t number = 1; lines.Next(line); ++number) {
+    if ((stopped = host_.StopRequested())) break;
+    progress.line = number;
+    host_.ShowProgress(progress);
+    if (pacing_.charDelay.count() > 0) {
+      if ((stopped = !WriteByteByByte(port_, host_, line, pacing_.charDelay, number, lineCount))) break;
+    } else {
+      WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
+    }
+    progress.line = 0;
+    progress.linesSent = number;
+    progress.bytesSent += line.size();
+    host_.ShowProgress(progress);
+    PauseUnlessStopped(host_, delay);
+  }
+  if (!stopped) stopped = host_.StopRequested();
+  if (!stopped) WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
+  return stopped ? TransferOutcome::Stopped : TransferOutcome::Sent;
 }

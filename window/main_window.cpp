@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "window/error_text.h"
-#include "window/installer_detection.h"
+#include "transfer/error_text.h"
+#include "transfer/installer_detection.h"
 #include "window/transfer_progress.h"
 
 MainWindow::MainWindow(MainWindowView& view, std::string title, ComDeviceLayer& layer, PortListSource listPorts)
@@ -49,7 +49,11 @@ void MainWindow::OnTransferPressed() {
   {
     CommandGate::Transfer running(gate_);
     try {
-      transfer_.Run(choice_);
+      // "Done." once the port is closed; a stopped transfer says nothing, the window is ending.
+      if (transfer_.Run(choice_) == TransferOutcome::Sent) {
+        EndProgress();
+        view_.ShowMessageBox(title_, "Done.");
+      }
     } catch (const std::exception& error) {
       running.Failed();
       EndProgress();
@@ -90,10 +94,12 @@ void MainWindow::ShowError(const std::exception& error) {
     view_.ShowErrorBox(title_, text);
 }
 
-void MainWindow::ShowProgress(std::size_t line, std::size_t lines) {
+void MainWindow::ShowProgress(const TransferProgress& progress) {
+  // The status line names the line being written, from before its write.
+  if (progress.line == 0) return;
   progressShown_ = true;
-  view_.SetStatus(ProgressText(line, lines), kStatusNavy);
-  view_.ShowTaskProgress(TaskProgress::Normal, line, lines);
+  view_.SetStatus(ProgressText(progress.line, progress.lines), kStatusNavy);
+  view_.ShowTaskProgress(TaskProgress::Normal, progress.line, progress.lines);
 }
 
 void MainWindow::EndProgress() {
@@ -101,11 +107,6 @@ void MainWindow::EndProgress() {
   progressShown_ = false;
   view_.SetStatus(status_.text, status_.colour);
   view_.ShowTaskProgress(TaskProgress::None, 0, 0);
-}
-
-void MainWindow::ShowDone() {
-  EndProgress();
-  view_.ShowMessageBox(title_, "Done.");
 }
 
 template <class Command>

@@ -65,8 +65,7 @@ class MainWindow : private TransferHost {
   void EndProgress();
 
   // TransferHost
-  void ShowProgress(std::size_t line, std::size_t lines) override;
-  void ShowDone() override;
+  void ShowProgress(const TransferProgress& progress) override;
   bool StopRequested() const override { return gate_.Ending(); }
 
   MainWindowView& view_;

@@ -9,15 +9,16 @@
 
 #include "serial/com_port.h"
 #include "serial/com_values.h"
+#include "serial/line_start.h"
 
 // The pending value of each list: what "OK" writes.
 struct SetupChoices {
   std::string port;  // empty until a listed name is selected
-  TBaudRate baudRate = br9600;
-  TDataBits dataBits = dbEight;
-  TStopBits stopBits = sbOneStopBit;
-  TParityBits parity = prNone;
-  TFlowControl flowControl = fcSoftware;
+  TBaudRate baudRate = kLineStart.baudRate;
+  TDataBits dataBits = kLineStart.dataBits;
+  TStopBits stopBits = kLineStart.stopBits;
+  TParityBits parity = kLineStart.parity;
+  TFlowControl flowControl = kLineStart.flowControl;
   bool operator==(const SetupChoices&) const = default;
 };
 

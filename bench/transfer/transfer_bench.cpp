@@ -69,11 +69,7 @@ double CpuNow(clockid_t clock) {
   return Seconds(t);
 }
 
-class NullHost : public TransferHost {
- public:
-  void ShowProgress(std::size_t, std::size_t) override {}
-  void ShowDone() override {}
-};
+class NullHost : public TransferHost {};
 
 // Reads the far end of the line as fast as it can and counts what arrives.
 class Drain {

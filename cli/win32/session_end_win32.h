@@ -29,13 +29,15 @@ class StopRequests {
   void OnSessionEnding();
   // Every transfer has returned and every port is closed.
   void MarkSendsEnded();
-  const std::atomic<bool>& Flag() const { return stop_; }
+  // How many stops were asked for: the first ends the transfers at a line boundary, a second cuts
+  // a write the device holds short.
+  const std::atomic<int>& Flag() const { return stops_; }
 
  private:
   void StopAndWaitForTheEnd();
 
   std::chrono::milliseconds endWait_;
-  std::atomic<bool> stop_{false};
+  std::atomic<int> stops_{0};
   HANDLE ended_;  // manual-reset, set by MarkSendsEnded
 };
 

@@ -18,7 +18,7 @@ BOOL StopRequests::OnConsoleEvent(DWORD event) {
     // ports finish their current write and close.
     case CTRL_C_EVENT:
     case CTRL_BREAK_EVENT:
-      stop_.store(true, std::memory_order_relaxed);
+      stops_.fetch_add(1, std::memory_order_relaxed);
       return TRUE;
     // The process ends when this returns, whatever it returns: not before the ports are closed.
     case CTRL_CLOSE_EVENT:
@@ -38,7 +38,7 @@ void StopRequests::MarkSendsEnded() {
 }
 
 void StopRequests::StopAndWaitForTheEnd() {
-  stop_.store(true, std::memory_order_relaxed);
+  stops_.fetch_add(1, std::memory_order_relaxed);
   if (ended_) WaitForSingleObject(ended_, static_cast<DWORD>(endWait_.count()));
 }
 
@@ -88,7 +88,7 @@ void StartSessionWindow() {
   if (HANDLE thread = CreateThread(nullptr, 0, RunSessionWindow, nullptr, 0, nullptr)) CloseHandle(thread);
 }
 
-const std::atomic<bool>& InstallStopHandlers() {
+const std::atomic<int>& InstallStopHandlers() {
   StopRequests& requests = ProcessStopRequests();
   // main returns once every port's transfer has returned and closed its port.
   std::atexit(MarkProcessSendsEnded);

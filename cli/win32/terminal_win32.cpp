@@ -9,3 +9,13 @@ bool ProgressTerminal() {
   if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) return true;
   return SetConsoleMode(err, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
 }
+
+TerminalSize ErrorTerminalSize() {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  TerminalSize terminal;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+    terminal.columns = info.srWindow.Right - info.srWindow.Left + 1;
+    terminal.rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  }
+  return terminal;
+}

@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BadArguments,
     testing::Values(
         BadCase{"NoPort", {"VESKA.BAS"}, "no port: name one with -p NAME"},
-        BadCase{"RateNotInTheList", {"-p", "A", "-b", "1234"}, "--baud: '1234' is not one of: 110, 300,"},
+        BadCase{"RateZero", {"-p", "A", "-b", "0"}, "--baud: '0' is not one of: 110, 300,"},
+        BadCase{"RateWithUnit", {"-p", "A", "-b", "9600baud"}, "'9600baud' is not one of: 110, 300,"},
+        BadCase{"RateWithSign", {"-p", "A", "-b", "+9600"}, "'+9600' is not one of"},
+        BadCase{"RateBeyondAnInt", {"-p", "A", "-b", "4294967296"}, "'4294967296' is not one of"},
         BadCase{"RateAsWord", {"-p", "A", "--baud", "fast"}, "'fast' is not one of"},
         BadCase{"RateMissing", {"-p", "A", "-b"}, "--baud"},
         BadCase{"FourDataBits", {"-p", "A", "--data-bits", "4"}, "'4' is not one of: 5, 6, 7, 8"},
@@ -60,7 +63,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"LineDelayTooLong", {"-p", "A", "--line-delay", "60001"}, "'60001' is not one of: 0 to 60000"},
         BadCase{"CharDelayFraction", {"-p", "A", "--char-delay", "1.5"}, "'1.5' is not one of: 0 to 60000"},
         BadCase{"SamePortTwice", {"-p", "/dev/pts/9", "-p", "B", "-p", "/dev/pts/9"}, "port /dev/pts/9 is named twice"},
-        BadCase{"SamePortOtherCase", {"-p", "COM7", "-p", "com7"}, "port com7 is named twice"},
+        BadCase{"EmptyPortName", {"-p", ""}, "a port name is empty"},
+        BadCase{"EmptyPortNameAmongOthers", {"-p", "A", "-p", ""}, "a port name is empty"},
+        BadCase{"EmptyFileName", {"-p", "A", ""}, "the file name is empty"},
         BadCase{"QuietAndVerbose", {"-p", "A", "-q", "-v"}, "excludes"},
         BadCase{"JsonAlone", {"-p", "A", "--json"}, "--json requires --list-ports"},
         BadCase{"ListPortsWithPort", {"--list-ports", "-p", "A"}, "--list-ports sends nothing"},
@@ -90,7 +95,7 @@ TEST_P(GoodArguments, GiveTheSettings) {
   const CliSettings& got = p.result.settings;
   const CliSettings& want = GetParam().expected;
   EXPECT_EQ(got.ports, want.ports);
-  EXPECT_EQ(got.baudRate, want.baudRate);
+  EXPECT_EQ(got.baud, want.baud);
   EXPECT_EQ(got.dataBits, want.dataBits);
   EXPECT_EQ(got.parity, want.parity);
   EXPECT_EQ(got.stopBits, want.stopBits);
@@ -99,6 +104,7 @@ TEST_P(GoodArguments, GiveTheSettings) {
   EXPECT_EQ(got.pacing.charDelay, want.pacing.charDelay);
   EXPECT_EQ(got.file, want.file);
   EXPECT_EQ(got.verbosity, want.verbosity);
+  EXPECT_EQ(got.endCutLineFirst, want.endCutLineFirst);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -111,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoodCase{"EveryLineSetting",
                  {"-p", "A", "-b", "115200", "--data-bits", "7", "--parity", "even", "--stop-bits", "1.5", "--flow", "rtscts"},
                  With([](CliSettings& s) {
-                   s.baudRate = br115200;
+                   s.baud = {br115200};
                    s.dataBits = dbSeven;
                    s.parity = prEven;
                    s.stopBits = sbOne5StopBits;
@@ -119,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
                  })},
         GoodCase{"CaseIgnored", {"-p", "A", "-b", "CUSTOM", "--parity", "Mark", "--flow", "DtrDsr"},
                  With([](CliSettings& s) {
-                   s.baudRate = brCustom;
+                   s.baud = {brCustom, 9600};
                    s.parity = prMark;
                    s.flow = CliFlow::DtrDsr;
                  })},
@@ -143,7 +149,28 @@ INSTANTIATE_TEST_SUITE_P(
                    s.file = "PROG.BAS";
                    s.verbosity = Verbosity::Quiet;
                  })},
-        GoodCase{"Verbose", {"-v", "-p", "A"}, With([](CliSettings& s) { s.verbosity = Verbosity::Verbose; })}),
+        GoodCase{"Verbose", {"-v", "-p", "A"}, With([](CliSettings& s) { s.verbosity = Verbosity::Verbose; })},
+        // Any rate the driver takes: a number outside the list is the Custom choice with that
+        // number, and keeps the pause of rate / 100; a number of the list is that choice.
+        GoodCase{"RateOutsideTheList", {"-p", "A", "-b", "31250"},
+                 With([](CliSettings& s) {
+                   s.baud = {brCustom, 31250, true};
+                   s.pacing.lineDelay = 312ms;
+                 })},
+        GoodCase{"HighRateOutsideTheList", {"-p", "A", "-b", "921600", "--line-delay", "5"},
+                 With([](CliSettings& s) {
+                   s.baud = {brCustom, 921600, true};
+                   s.pacing.lineDelay = 5ms;
+                 })},
+        GoodCase{"ListedRateWithLeadingZero", {"-p", "A", "-b", "09600"}, With([](CliSettings& s) { s.baud = {br9600}; })},
+        GoodCase{"StandardInputAndEndCutLine", {"-", "--end-cut-line", "-p", "A"},
+                 With([](CliSettings& s) {
+                   s.file = "-";
+                   s.endCutLineFirst = true;
+                 })},
+        // Names are compared by what they lead to: on Linux, letter case counts.
+        GoodCase{"PortsDifferingInCase", {"-p", "/dev/ttyUSB0", "-p", "/dev/ttyusb0"},
+                 With([](CliSettings& s) { s.ports = {"/dev/ttyUSB0", "/dev/ttyusb0"}; })}),
     [](const testing::TestParamInfo<GoodCase>& info) { return std::string(info.param.name); });
 
 TEST(CommandLine, HelpNamesEveryOptionAndExitStatus) {
@@ -151,7 +178,8 @@ TEST(CommandLine, HelpNamesEveryOptionAndExitStatus) {
   EXPECT_EQ(p.result.action, ParsedCommandLine::Action::Exit);
   EXPECT_EQ(p.result.status, ExitStatus::Sent);
   for (const char* word : {"--port", "--baud", "--data-bits", "--parity", "--stop-bits", "--flow", "--line-delay",
-                           "--char-delay", "--list-ports", "--json", "--quiet", "--verbose", "--version", "64 ",
+                           "--char-delay", "--list-ports", "--json", "--quiet", "--verbose", "--version",
+                           "--end-cut-line", "0 to 60000", "any other whole number", "no pause", "64 ",
                            "65 ", "66 ", "69 ", "70 ", "74 ", "130 ", "130, 74, 70, 69, 65, 66, 0"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
   EXPECT_EQ(p.err, "");

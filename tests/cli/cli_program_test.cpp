@@ -78,7 +78,7 @@ TEST_F(ProgramTest, ChoosesTheFileAsTheWindowDoesUnlessOneIsNamed) {
 TEST_F(ProgramTest, BadValuesSendNothing) {
   dir.Write("VESKA.BAS", "10 A\n");
   const std::vector<std::vector<std::string>> cases = {
-      {"-p", pty.SlavePath(), "-b", "9601"},
+      {"-p", pty.SlavePath(), "-b", "9600baud"},
       {"-p", pty.SlavePath(), "--parity", "sometimes"},
       {"-p", pty.SlavePath(), "--char-delay", "-1"},
       {"-p", pty.SlavePath(), "-p", pty.SlavePath()},

@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 
 struct TimeLeftCase {
   const char* name;
-  TransferHost::Tally tally;
+  TransferProgress tally;
   PaceOfWire pace;
   std::chrono::milliseconds expected;
 };
@@ -126,7 +126,7 @@ TEST(LineSettings, FlowNamesGiveThePortsSettings) {
   for (const FlowCase& c : cases) {
     CliSettings s;
     s.flow = c.flow;
-    s.baudRate = br19200;
+    s.baud = {br19200};
     s.dataBits = dbSeven;
     s.parity = prOdd;
     s.stopBits = sbTwoStopBits;
@@ -146,6 +146,17 @@ TEST(LineSettings, FlowNamesGiveThePortsSettings) {
     // No line events: the port starts no watcher thread.
     EXPECT_TRUE(port.Events().Empty()) << c.name;
   }
+}
+
+// A rate outside the window's list is the Custom choice with the number as the custom rate,
+// which the device layer asks the driver for.
+TEST(LineSettings, RateOutsideTheListIsTheCustomRate) {
+  CliSettings s;
+  s.baud = {brCustom, 31250, true};
+  TComPort port;
+  ApplyLineSettings(port, "/dev/pts/99", s);
+  EXPECT_EQ(port.BaudRate(), brCustom);
+  EXPECT_EQ(port.CustomBaudRate(), 31250);
 }
 
 }  // namespace

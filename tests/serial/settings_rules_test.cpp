@@ -23,6 +23,8 @@ TEST(StartSettings, EveryStartValue) {
   EXPECT_EQ(s.events, TComEvents::All());
   EXPECT_EQ(s.buffer, (BufferSettings{1024, 1024}));
   EXPECT_EQ(s.timeouts, (TimeoutSettings{-1, 0, 0, 100, 1000}));
+  // The flow-control settings start as the start line's preset.
+  EXPECT_EQ(ReadFlowControlPreset(s.flowControl), kLineStart.flowControl);
 }
 
 struct ReadCase {
@@ -127,6 +129,25 @@ TEST(ErrorMessage, TextsAndSystemCodeRule) {
     const EComPort e(c.code, c.systemCode);
     EXPECT_EQ(std::string(e.what()), c.message);
     EXPECT_EQ(e.Code(), c.code);
+    EXPECT_EQ(e.WinCode(), c.systemCode);
+  }
+}
+
+// A detail in words goes between the text and the system's code.
+TEST(ErrorMessage, DetailComesBeforeTheSystemCode) {
+  const struct {
+    int code, systemCode;
+    const char* detail;
+    const char* message;
+  } cases[] = {
+      {1, 111, "the server refused the connection", "Unable to open com port: the server refused the connection (Error: 111)"},
+      {7, -1, "the server did not accept parity even: it answered none",
+       "SetCommState function failed: the server did not accept parity even: it answered none"},
+      {1, 0, "", "Unable to open com port"},
+  };
+  for (const auto& c : cases) {
+    const EComPort e(c.code, c.systemCode, c.detail);
+    EXPECT_EQ(std::string(e.what()), c.message);
     EXPECT_EQ(e.WinCode(), c.systemCode);
   }
 }

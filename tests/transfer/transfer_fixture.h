@@ -14,15 +14,17 @@
 #include "temp_dir.h"
 #include "transfer/installer_transfer.h"
 
-// The window as the transfer sees it: logs "done"; notes whether the port was still open when
-// "Done." was shown, and each progress report with the number of writes the device had seen then.
+// The window as the transfer sees it: logs "done" when a run returns Sent and notes whether the
+// port was still open then; records each line's report, before its write, with the number of
+// writes the device had seen then.
 class RecordingHost : public TransferHost {
  public:
   explicit RecordingHost(const TComPort& port) : port_(port) {}
-  void ShowProgress(std::size_t line, std::size_t lines) override {
-    progress.push_back({line, lines, writesSeen ? writesSeen->size() : 0});
+  void ShowProgress(const TransferProgress& p) override {
+    if (p.line > 0) progress.push_back({p.line, p.lines, writesSeen ? writesSeen->size() : 0});
   }
-  void ShowDone() override {
+  void Returned(TransferOutcome outcome) {
+    if (outcome != TransferOutcome::Sent) return;
     log.push_back("done");
     portOpenAtDone = port_.Connected();
   }
@@ -81,7 +83,7 @@ class TransferTest : public testing::Test {
   template <class Error = std::exception>
   std::string RunExpecting(InstallerChoice choice = InstallerChoice::Veska) {
     try {
-      transfer.Run(choice);
+      host.Returned(transfer.Run(choice));
     } catch (const Error& e) {
       return e.what();
     }

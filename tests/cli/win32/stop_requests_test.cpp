@@ -30,10 +30,10 @@ const EventCase kEvents[] = {
     {"shutdown", CTRL_SHUTDOWN_EVENT, TRUE, true},
 };
 
-bool FlagSetWithin(const std::atomic<bool>& flag, milliseconds limit) {
+bool FlagSetWithin(const std::atomic<int>& flag, milliseconds limit) {
   const auto start = Clock::now();
-  while (!flag.load() && Clock::now() - start < limit) std::this_thread::sleep_for(milliseconds(5));
-  return flag.load();
+  while (flag.load() == 0 && Clock::now() - start < limit) std::this_thread::sleep_for(milliseconds(5));
+  return flag.load() > 0;
 }
 
 TEST(CliStopRequests, EachConsoleEventStopsAndTheEndingOnesWaitForThePorts) {
@@ -71,13 +71,13 @@ TEST(CliStopRequests, TheWaitEndsAtItsLimit) {
   const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
   EXPECT_GE(took, 900);
   EXPECT_LT(took, 4000);
-  EXPECT_TRUE(requests.Flag().load());
+  EXPECT_GT(requests.Flag().load(), 0);
 }
 
 TEST(CliStopRequests, OtherEventsAreLeftToTheNextHandler) {
   StopRequests requests;
   EXPECT_EQ(requests.OnConsoleEvent(7), FALSE);
-  EXPECT_FALSE(requests.Flag().load());
+  EXPECT_EQ(requests.Flag().load(), 0);
 }
 
 }  // namespace

@@ -61,12 +61,7 @@ class InstallerFolder {
   std::wstring path_;
 };
 
-class Host : public TransferHost {
- public:
-  void ShowProgress(std::size_t, std::size_t) override {}
-  void ShowDone() override { done = true; }
-  bool done = false;
-};
+class Host : public TransferHost {};
 
 // The window's two lamps: each change handles what the watcher has handed over, as the
 // window's lamps process pending messages.
@@ -267,13 +262,12 @@ class DriverRun {
   ~DriverRun() { port.UnbindIndicator(lamps); }
 
   std::string Transfer() {
-    host.done = false;
     try {
-      transfer.Run(InstallerChoice::Veska);
+      if (transfer.Run(InstallerChoice::Veska) == TransferOutcome::Sent) return "Done.";
     } catch (const std::exception& e) {
       return e.what();
     }
-    return host.done ? "Done." : "(neither Done. nor an error)";
+    return "(neither Done. nor an error)";
   }
 
   Seen Now(std::string message) const {

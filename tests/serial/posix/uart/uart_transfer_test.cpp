@@ -14,12 +14,7 @@
 
 namespace {
 
-class QuietHost : public TransferHost {
- public:
-  void ShowProgress(std::size_t, std::size_t) override {}
-  void ShowDone() override { ++done; }
-  int done = 0;
-};
+class QuietHost : public TransferHost {};
 
 struct LineCase {
   const char* name;
@@ -46,8 +41,9 @@ TEST_P(UartTransfer, TheInstallerArrivesAtTheHostEndByteForByte) {
   QuietHost host;
   InstallerTransfer transfer(port, host);
 
-  ASSERT_NO_THROW(transfer.Run(InstallerChoice::Veska));
-  EXPECT_EQ(host.done, 1);
+  TransferOutcome outcome = TransferOutcome::Stopped;
+  ASSERT_NO_THROW(outcome = transfer.Run(InstallerChoice::Veska));
+  EXPECT_EQ(outcome, TransferOutcome::Sent);
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(farEnd.Collect(), "10 REM VESKA\r\n20 PRINT \"INSTALL\"\r\n30 END\r\n\x1a");
 }

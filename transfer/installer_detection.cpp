@@ -1,4 +1,4 @@
-#include "window/installer_detection.h"
+#include "transfer/installer_detection.h"
 
 #include <system_error>
 

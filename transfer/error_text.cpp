@@ -1,4 +1,4 @@
-#include "window/error_text.h"
+#include "transfer/error_text.h"
 
 #include <new>
 
