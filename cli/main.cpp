@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const std::atomic<bool>& stop = InstallStopHandlers();
     return static_cast<int>(SendToAll(parsed.settings, file, stop, {std::cout, std::cerr, ProgressTerminal()}));
   } catch (const std::exception& error) {
-    std::cerr << kProgramName << ": " << ErrorBoxText(ErrorMessage(error)) << "\n";
+    std::cerr << kProgramName << ": " << ErrorText(error) << "\n";
     return static_cast<int>(ExitStatus::Internal);
   }
 }

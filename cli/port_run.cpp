@@ -53,7 +53,7 @@ PortResult SendToPort(const std::string& port, const std::string& file, const Cl
     result.status = host.Done() ? ExitStatus::Sent : ExitStatus::Interrupted;
   } catch (const std::exception& error) {
     result.status = StatusOfError(error);
-    result.message = ErrorBoxText(ErrorMessage(error));
+    result.message = ErrorText(error);
   }
   result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   return result;

@@ -20,6 +20,7 @@ add_executable(veska_windows_tests
   transfer/win32/code_page_test.cpp
   transfer/win32/installer_file_test.cpp
   text/utf8_test.cpp
+  text/utf16_test.cpp
   transfer/transfer_texts_test.cpp
   window/rules_test.cpp
 )

@@ -54,7 +54,7 @@ void InstallerTransfer::Run(const std::string& name) {
     // A line that the last transfer left cut off at a time-out is still open on the device; this
     // transfer's first line would be appended to it and lost. Ending it makes it a line of its
     // own, which the device replaces when that line number comes again.
-    if (port_.WriteCutShort()) {
+    if (port_.MayHoldCutLine()) {
       WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
       Pause(delay);
     }

@@ -17,9 +17,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serial/com_device.h"
+#include "serial/posix/file_descriptor.h"
 #include "serial/posix/posix_line_speed.h"
 #include "serial/posix/posix_termios.h"
 #include "serial/posix/wake_signal.h"
@@ -68,7 +70,7 @@ class PosixComDevice final : public ComDevice {
   DeviceStatus ClearErrors() override { return DeviceStatus::Ok(); }
 
  private:
-  explicit PosixComDevice(int fd) : fd_(fd) {}
+  explicit PosixComDevice(FileDescriptor tty) : tty_(std::move(tty)), fd_(tty_.Get()) {}
   int SetUp();  // 0 or errno
 
   int WriteSome();  // 0 or errno; EAGAIN is not an error
@@ -83,17 +85,18 @@ class PosixComDevice final : public ComDevice {
   DeviceStatus ApplyLineState(const LineState& state, const termios& former);
   TComEvents InputEvents() const;
 
-  const int fd_;
+  const FileDescriptor tty_;  // closed last; that also releases the flock
+  const int fd_;              // tty_'s descriptor, for the calls on it
   bool exclusive_ = false;  // we set the tty's exclusive mode, so we clear it again
   // The line settings the tty had when we opened it, given back at the close: the next user of
   // the tty (a terminal program, a getty) finds it as it left it.
-  bool foundKept_ = false;
-  termios found_{};
-  std::uint32_t foundSpeed_ = 0;
+  bool settingsAtOpeningRead_ = false;
+  termios settingsAtOpening_{};
+  std::uint32_t speedAtOpening_ = 0;
   WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
   WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
   WakeSignal abort_;    // raised with writeAborted_, to wake the write's wait
-  int epoll_ = -1;
+  FileDescriptor epoll_;  // declared after tty_: closed before it
 
   std::atomic<std::uint32_t> eventMask_{0};
   std::atomic<std::uint32_t> inputQueueSize_{1024};
@@ -113,34 +116,31 @@ class PosixComDevice final : public ComDevice {
 };
 
 std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& systemCode) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     systemCode = errno;
     return nullptr;
   }
-  if (!isatty(fd)) {
+  if (!isatty(fd.Get())) {
     systemCode = ENOTTY;
-    ::close(fd);
     return nullptr;
   }
   // flock first: TIOCEXCL does not keep root out, and a port in use must not lose the
   // exclusive mode its owner set when we clear ours on the way out.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     systemCode = errno;
-    ::close(fd);
     return nullptr;
   }
 #ifdef TIOCGEXCL
   // A program that does not lock the tty may still hold it in exclusive mode, which does not
   // keep root out either: the port is in use all the same, and its mode stays as it is.
   int exclusive = 0;
-  if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+  if (ioctl(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
     systemCode = EWOULDBLOCK;
-    ::close(fd);
     return nullptr;
   }
 #endif
-  std::unique_ptr<PosixComDevice> device(new PosixComDevice(fd));
+  std::unique_ptr<PosixComDevice> device(new PosixComDevice(std::move(fd)));
   if (const int error = device->SetUp(); error != 0) {
     systemCode = error;
     return nullptr;
@@ -151,11 +151,12 @@ std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& sy
 int PosixComDevice::SetUp() {
   if (ioctl(fd_, TIOCEXCL) != 0) return errno;
   exclusive_ = true;
-  std::uint32_t foundIn = 0;
-  foundKept_ = tcgetattr(fd_, &found_) == 0 && GetLineSpeed(fd_, foundSpeed_, foundIn) == 0;
+  std::uint32_t inputSpeedAtOpening = 0;
+  settingsAtOpeningRead_ = tcgetattr(fd_, &settingsAtOpening_) == 0 &&
+                           GetLineSpeed(fd_, speedAtOpening_, inputSpeedAtOpening) == 0;
   if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid()) return EMFILE;
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_ < 0) return errno;
+  epoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll_) return errno;
   // Edge-triggered on the tty: every arrival of input wakes us once, although nothing reads it.
   epoll_event tty{};
   tty.events = EPOLLIN | EPOLLET;
@@ -166,19 +167,18 @@ int PosixComDevice::SetUp() {
   epoll_event stop{};
   stop.events = EPOLLIN;
   stop.data.fd = cancel_.WaitFd();
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd_, &tty) != 0 ||
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
+  if (epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, fd_, &tty) != 0 ||
+      epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
+      epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
     return errno;
   return 0;
 }
 
 PosixComDevice::~PosixComDevice() {
-  if (epoll_ >= 0) ::close(epoll_);
-  if (foundKept_ && tcsetattr(fd_, TCSANOW, &found_) == 0) SetLineSpeed(fd_, foundSpeed_);
+  if (settingsAtOpeningRead_ && tcsetattr(fd_, TCSANOW, &settingsAtOpening_) == 0)
+    SetLineSpeed(fd_, speedAtOpening_);
   // The exclusive mode stays with the tty, not with our descriptor: clear it for the next one.
   if (exclusive_) ioctl(fd_, TIOCNXCL);
-  ::close(fd_);  // also releases the flock
 }
 
 DeviceStatus PosixComDevice::SetQueueSizes(std::uint32_t inputSize, std::uint32_t) {
@@ -251,7 +251,7 @@ TComEvents PosixComDevice::InputEvents() const {
 WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
   for (;;) {
     epoll_event ready[3];
-    const int n = epoll_wait(epoll_, ready, 3, -1);
+    const int n = epoll_wait(epoll_.Get(), ready, 3, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return WaitOutcome::Failed;

@@ -12,29 +12,14 @@
 #include <vector>
 
 #include "serial/com_device.h"
+#include "serial/win32/kernel_handle.h"
 #include "serial/win32/port_opening.h"
 #include "serial/win32/responsive_wait.h"
 
 namespace {
 
-// Owns one kernel handle; closed on every path.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~UniqueHandle() {
-    if (h_) CloseHandle(h_);
-  }
-  UniqueHandle(UniqueHandle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-  UniqueHandle& operator=(UniqueHandle&&) = delete;
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HANDLE h_ = nullptr;
-};
+// The device's events; closed on every path.
+using UniqueHandle = KernelHandle;
 
 DeviceStatus LastError() { return DeviceStatus::Failed(static_cast<int>(GetLastError())); }
 DeviceStatus StatusOf(BOOL ok) { return ok ? DeviceStatus::Ok() : LastError(); }
@@ -76,22 +61,11 @@ DeviceStatus FailedWith(DWORD error) {
 DeviceStatus LastFailure() { return FailedWith(GetLastError()); }
 
 // The open port: closed through the driver that opened it, on every path.
-class PortHandle {
- public:
-  PortHandle(CommDriver& driver, HANDLE h) : driver_(driver), h_(h) {}
-  ~PortHandle() {
-    if (h_) driver_.CloseHandle(h_);
-  }
-  PortHandle(PortHandle&& o) noexcept : driver_(o.driver_), h_(o.h_) { o.h_ = nullptr; }
-  PortHandle& operator=(PortHandle&&) = delete;
-  PortHandle(const PortHandle&) = delete;
-  PortHandle& operator=(const PortHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  CommDriver& driver_;
-  HANDLE h_;
+struct PortHandleTraits : KernelHandleTraits {
+  CommDriver* driver = nullptr;
+  void Release(HANDLE handle) const noexcept { driver->CloseHandle(handle); }
 };
+using PortHandle = HandleOwner<PortHandleTraits>;
 
 // Port names arrive as UTF-8; the device path is "\\.\" followed by the name.
 bool DevicePath(const std::string& port, std::wstring& path) {
@@ -137,7 +111,7 @@ struct PendingWrite {
   PendingWrite(UniqueHandle doneEvent, const std::uint8_t* data, std::size_t size,
                std::optional<std::chrono::milliseconds> giveUpAfter)
       : done(std::move(doneEvent)), bytes(data, data + size), backstop(giveUpAfter) {
-    overlapped.hEvent = done.get();
+    overlapped.hEvent = done.Get();
   }
   OVERLAPPED overlapped{};
   UniqueHandle done;
@@ -168,29 +142,29 @@ class Win32ComDevice final : public ComDevice {
     AbortWrite();
     if (write_) {
       DWORD ignored = 0;
-      driver_.GetOverlappedResult(port_.get(), &write_->overlapped, &ignored, TRUE);
+      driver_.GetOverlappedResult(port_.Get(), &write_->overlapped, &ignored, TRUE);
     }
   }
 
   DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) override {
-    return StatusOf(driver_.SetupComm(port_.get(), inputSize, outputSize));
+    return StatusOf(driver_.SetupComm(port_.Get(), inputSize, outputSize));
   }
 
   DeviceStatus SetLineState(const LineState& state) override {
     DCB dcb = ToDcb(state);
-    return StatusOf(driver_.SetCommState(port_.get(), &dcb));
+    return StatusOf(driver_.SetCommState(port_.Get(), &dcb));
   }
 
   DeviceStatus SetTimeouts(const CommTimeouts& t) override {
     COMMTIMEOUTS ct{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
                     t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
-    if (!driver_.SetCommTimeouts(port_.get(), &ct)) return LastError();
+    if (!driver_.SetCommTimeouts(port_.Get(), &ct)) return LastError();
     writeTimeouts_ = t;
     return DeviceStatus::Ok();
   }
 
   DeviceStatus SetEventMask(TComEvents events) override {
-    return StatusOf(driver_.SetCommMask(port_.get(), WindowsEventMask(events)));
+    return StatusOf(driver_.SetCommMask(port_.Get(), WindowsEventMask(events)));
   }
 
   // Once stopped, the wait looks once more, without waiting, for what the system reported
@@ -220,11 +194,11 @@ class Win32ComDevice final : public ComDevice {
       if (GoneError(failure) || !StillThere()) return WaitOutcome::Gone;
       if (++failures > kWaitRetries) return WaitOutcome::Failed;
       // A moment's rest before the next try; a stop ends it, and the loop then looks once more.
-      WaitForSingleObject(stop_.get(), kWaitRetryPauseMs);
+      WaitForSingleObject(stop_.Get(), kWaitRetryPauseMs);
     }
   }
 
-  void CancelWait() override { SetEvent(stop_.get()); }
+  void CancelWait() override { SetEvent(stop_.Get()); }
 
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
     if (size > MAXDWORD) return DeviceStatus::Failed(ERROR_INVALID_PARAMETER);
@@ -240,7 +214,7 @@ class Win32ComDevice final : public ComDevice {
       std::lock_guard lock(writeMutex_);
       write_ = std::move(write);
     }
-    if (!driver_.WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), &w.overlapped)) {
+    if (!driver_.WriteFile(port_.Get(), w.bytes.data(), static_cast<DWORD>(size), &w.overlapped)) {
       const DWORD error = GetLastError();
       if (error != ERROR_IO_PENDING) {
         std::lock_guard lock(writeMutex_);
@@ -261,18 +235,18 @@ class Win32ComDevice final : public ComDevice {
     }
     // A write held off can take 100 ms a byte and more: waited for in slices, so that the window
     // is not taken for hung.
-    if (!WaitResponsive(driver_, w->done.get(), w->backstop, timings_.slice)) {
+    if (!WaitResponsive(driver_, w->done.Get(), w->backstop, timings_.slice)) {
       // Still pending well past its own time-out: the driver ignores write time-outs (network
       // COM ports have been seen to). Cancelled, it counts as timed out with what went out.
       {
         std::lock_guard lock(writeMutex_);
         w->overdue = true;
       }
-      driver_.CancelIoEx(port_.get(), &w->overlapped);
-      WaitResponsive(driver_, w->done.get(), std::nullopt, timings_.slice);
+      driver_.CancelIoEx(port_.Get(), &w->overlapped);
+      WaitResponsive(driver_, w->done.Get(), std::nullopt, timings_.slice);
     }
     DWORD count = 0;
-    const BOOL ok = driver_.GetOverlappedResult(port_.get(), &w->overlapped, &count, FALSE);
+    const BOOL ok = driver_.GetOverlappedResult(port_.Get(), &w->overlapped, &count, FALSE);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     bool abortedHere = false;
     bool overdue = false;
@@ -308,7 +282,7 @@ class Win32ComDevice final : public ComDevice {
     if (OutputLeftBehind()) flags |= PURGE_TXABORT | PURGE_TXCLEAR;
     // A device that is gone has no queues left to discard; refusing here would make the port
     // impossible to close.
-    if (!driver_.PurgeComm(port_.get(), flags) && !GoneError(GetLastError())) return LastError();
+    if (!driver_.PurgeComm(port_.Get(), flags) && !GoneError(GetLastError())) return LastError();
     // Not every implementation of the comm API ends a pending overlapped write at PURGE_TXABORT;
     // cancelling it by its record makes sure it ends, aborted, without touching the event wait.
     AbortWrite();
@@ -317,7 +291,7 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus GetModemStatus(ModemLines& lines) override {
     DWORD status = 0;
-    if (!driver_.GetCommModemStatus(port_.get(), &status)) return LastFailure();
+    if (!driver_.GetCommModemStatus(port_.Get(), &status)) return LastFailure();
     lines.cts = (status & MS_CTS_ON) != 0;
     lines.dsr = (status & MS_DSR_ON) != 0;
     lines.ring = (status & MS_RING_ON) != 0;
@@ -328,7 +302,7 @@ class Win32ComDevice final : public ComDevice {
   DeviceStatus ClearErrors() override {
     DWORD errors = 0;
     COMSTAT stat;
-    return driver_.ClearCommError(port_.get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
+    return driver_.ClearCommError(port_.Get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
   }
 
  private:
@@ -346,7 +320,7 @@ class Win32ComDevice final : public ComDevice {
     if (outputLeftBehind_) return true;
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!driver_.ClearCommError(port_.get(), &errors, &stat)) return true;
+    if (!driver_.ClearCommError(port_.Get(), &errors, &stat)) return true;
     return stat.fCtsHold || stat.fDsrHold || stat.fRlsdHold || stat.fXoffHold || stat.fXoffSent;
   }
 
@@ -361,35 +335,35 @@ class Win32ComDevice final : public ComDevice {
     return timeOut + std::max(timings_.writeGrace, timeOut);
   }
 
-  bool Stopped() const { return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0; }
+  bool Stopped() const { return WaitForSingleObject(stop_.Get(), 0) == WAIT_OBJECT_0; }
 
   enum class WaitEnd { Reported, Stopped, Failed };
   // One WaitCommEvent, until the system reports events (then in waitMask_) or the stop comes; at
   // once when dontWait. failure receives the system's code of a failed wait.
   WaitEnd WaitOnce(bool dontWait, DWORD& failure) {
-    ResetEvent(waitDone_.get());
+    ResetEvent(waitDone_.Get());
     std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
-    waitOverlapped_.hEvent = waitDone_.get();
+    waitOverlapped_.hEvent = waitDone_.Get();
     waitMask_ = 0;
-    if (driver_.WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
+    if (driver_.WaitCommEvent(port_.Get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
     failure = GetLastError();
     if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
     // The completion first: of a report and a stop that are both there, the report came first.
-    HANDLE both[2] = {waitDone_.get(), stop_.get()};
+    HANDLE both[2] = {waitDone_.Get(), stop_.Get()};
     const DWORD which = dontWait ? WAIT_OBJECT_0 + 1 : WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (which == WAIT_FAILED) failure = GetLastError();
     DWORD ignored = 0;
     if (which == WAIT_OBJECT_0) {
-      if (driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
+      if (driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
       failure = GetLastError();
       return WaitEnd::Failed;
     }
     // The pending wait must end before its record is reused; it may have completed meanwhile,
     // with events reported before the stop. A new event mask ends it as documented (Wine ends it
     // no other way); the cancel as well.
-    driver_.SetCommMask(port_.get(), 0);
-    driver_.CancelIoEx(port_.get(), &waitOverlapped_);
-    const bool completed = driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
+    driver_.SetCommMask(port_.Get(), 0);
+    driver_.CancelIoEx(port_.Get(), &waitOverlapped_);
+    const bool completed = driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
     if (which != WAIT_OBJECT_0 + 1) return WaitEnd::Failed;
     return completed ? WaitEnd::Reported : WaitEnd::Stopped;
   }
@@ -399,7 +373,7 @@ class Win32ComDevice final : public ComDevice {
     std::lock_guard lock(writeMutex_);
     if (!write_) return;
     write_->abortedHere = true;
-    driver_.CancelIoEx(port_.get(), &write_->overlapped);
+    driver_.CancelIoEx(port_.Get(), &write_->overlapped);
   }
 
   CommDriver& driver_;
@@ -441,7 +415,7 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(error);
       return nullptr;
     }
-    PortHandle handle(driver_, opened);
+    PortHandle handle(opened, PortHandleTraits{{}, &driver_});
     // Manual-reset events: the event wait's completion, reset before each wait, and the stop.
     UniqueHandle waitDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
