@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     StopRequest stop(InstallStopHandlers());
     return static_cast<int>(SendToAll(parsed.settings, program.wire, stop, {std::cout, std::cerr, ProgressTerminal()}));
   } catch (const std::exception& error) {
-    std::cerr << kProgramName << ": " << ErrorBoxText(ErrorMessage(error)) << "\n";
+    std::cerr << kProgramName << ": " << ErrorText(error) << "\n";
     return static_cast<int>(ExitStatus::Internal);
   }
 }

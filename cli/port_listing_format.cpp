@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "text/utf16.h"
 #include "text/utf8.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::string Printable(std::string_view text) {
 std::size_t Width(std::string_view printable) {
   const std::u16string units = Utf16FromUtf8(printable);
   return static_cast<std::size_t>(
-      std::count_if(units.begin(), units.end(), [](char16_t u) { return u < 0xDC00 || u > 0xDFFF; }));
+      std::count_if(units.begin(), units.end(), [](char16_t u) { return !IsLowSurrogate(u); }));
 }
 
 // What is known of a port, the most telling first.

@@ -89,7 +89,7 @@ PortResult SendToPort(const std::string& port, const PortRunContext& context) {
     }
   } catch (const std::exception& error) {
     result.status = StatusOfError(error);
-    result.message = ErrorBoxText(ErrorMessage(error));
+    result.message = ErrorText(error);
   }
   if (result.status == ExitStatus::Interrupted && context.stop.ByOutput() && !context.stop.Signalled())
     result.status = ExitStatus::Write;  // stopped because standard output failed

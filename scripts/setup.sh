@@ -5,7 +5,7 @@
 #   bash scripts/setup.sh [step...]        (no step: every step)
 #
 # Steps: build (the Linux program; all that scripts/run.sh needs), test (and unit, its name in
-# scripts/test.sh), asan, tsan, qt_tsan, fuzz, windows, qemu, release, screenshots. A new step is one line in the table below: its packages, and
+# scripts/test.sh), asan, tsan, qt_tsan, fuzz, windows, qemu, format, release, screenshots. A new step is one line in the table below: its packages, and
 # "@other" for the steps it builds on.
 set -euo pipefail
 
@@ -19,7 +19,7 @@ declare -A step_packages=(
   # non-UTF-8 locale (ja_JP.eucJP) and its system messages.
   # ser2net, python3-serial: the two port servers the remote-port tests start on loopback;
   # iproute2: the network namespaces of those tests (unreachable names and addresses).
-  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n ser2net python3-serial iproute2"
+  [test]="@build python3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n ser2net python3-serial iproute2"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"
@@ -30,6 +30,8 @@ declare -A step_packages=(
   [release]="@build @windows dpkg-dev file desktop-file-utils appstream lintian devscripts"
   # QEMU, a static busybox for the guest and cpio for its initramfs (scripts/test-qemu.sh).
   [qemu]="@test qemu-system-x86 busybox-static cpio"
+  # The C++ files' layout (.clang-format; scripts/check-format.sh).
+  [format]="clang-format git"
   # x11-utils: xwininfo finds the window to grab; xdotool clicks Config under Wine.
   [screenshots]="@build xvfb xauth imagemagick x11-utils xdotool"
 )

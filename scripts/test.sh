@@ -10,6 +10,7 @@
 #   fuzz      a 30-second fuzzing run of the installer decoding
 #   windows   the Windows cross build and its tests under Wine (scripts/test-windows.sh)
 #   qemu      the serial layer on a real UART driver in a QEMU guest (scripts/test-qemu.sh)
+#   format    every C++ file laid out as .clang-format says (scripts/check-format.sh)
 #
 #   bash scripts/test.sh [step...]      (no step: all of them, in this order)
 #
@@ -19,7 +20,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
-all_steps=(unit asan tsan qt_tsan fuzz windows qemu)
+all_steps=(unit asan tsan qt_tsan fuzz windows qemu format)
 
 # Each step runs in a subshell with errexit: its first failing command ends it, and only it.
 step_unit() {
@@ -46,6 +47,7 @@ step_qt_tsan() {
 step_fuzz() { bash "$root/scripts/fuzz.sh" 30; }
 step_windows() { bash "$root/scripts/test-windows.sh"; }
 step_qemu() { bash "$root/scripts/test-qemu.sh"; }
+step_format() { bash "$root/scripts/check-format.sh"; }
 
 steps=("$@")
 ((${#steps[@]} > 0)) || steps=("${all_steps[@]}")

@@ -1,6 +1,8 @@
 // The platform seam: the few operations the port object needs from an open serial device.
 // One implementation per platform (POSIX termios, Win32 comm API); tests may wrap one to
-// inject faults a pseudo-terminal cannot produce.
+// inject faults a pseudo-terminal cannot produce. These comments are the device contract's one
+// statement. "The port's thread" is the thread that drives the port object: the user-interface
+// thread in the window, a port's own worker thread in veskasend-cli.
 #pragma once
 
 #include <chrono>
@@ -48,7 +50,8 @@ class ComDevice {
   virtual DeviceStatus SetLineState(const LineState& state) = 0;
   virtual DeviceStatus SetTimeouts(const CommTimeouts& timeouts) = 0;
 
-  // Event watching: the watcher thread sets the mask and then waits; any thread may cancel.
+  // Event watching: the port's thread sets the mask before the watcher starts; the watcher waits,
+  // and after a stop clears the mask (no events) and purges; any thread may cancel.
   // A cancel ends the pending wait, or the next one if none is pending, and every later one,
   // with Stopped and without waiting for anything new; `reported` then holds the events in the
   // mask that the device registered before and has not returned yet (often none). What of them
@@ -68,7 +71,7 @@ class ComDevice {
   // (a Close), which aborts the write, so FinishWrite fails with AbortedOperationCode() or is
   // never called because the device is destroyed first; the configuration calls (a settings
   // change), which leave the write and its time-out as they were started. Both calls, and the
-  // destructor, come from the user-interface thread; Purge may also come from the watcher.
+  // destructor, come from the port's thread; Purge may also come from the watcher.
   virtual DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) = 0;
   virtual DeviceStatus FinishWrite(std::size_t& written) = 0;
 

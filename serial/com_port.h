@@ -1,7 +1,7 @@
 // The serial port object: settings, opening and closing one device, writing text, reading what
 // the device sends, watching the device's line events while open, and notifying the indicators
-// bound to it. Every operation is called on the user-interface thread, except ReadBytes and
-// CancelRead (see there).
+// bound to it. Every operation is called on the port's thread (see serial/com_device.h): the
+// user-interface thread in the window; except ReadBytes and CancelRead (see there).
 #pragma once
 
 #include <atomic>
@@ -161,7 +161,7 @@ class TComPort {
   // across Close and Open (the port's own close of a device that went away included): a device
   // plugged in again under that name still holds the cut line. A whole write clears it; a write
   // that sends nothing leaves it as it was.
-  bool WriteCutShort() const { return cutLinePorts_.contains(settings_.port); }
+  bool MayHoldCutLine() const { return cutLinePorts_.contains(settings_.port); }
 
   void BeginUpdate();
   void EndUpdate();
@@ -237,7 +237,7 @@ class TComPort {
   unsigned long openings_ = 0;
   // A write is under way (from its start to its finish): the one thing that refuses another.
   bool writing_ = false;
-  // The port names whose device may hold a cut-off write (see WriteCutShort).
+  // The port names whose device may hold a cut-off write (see MayHoldCutLine).
   std::set<std::string> cutLinePorts_;
   int updateCount_ = 0;
   std::vector<ComIndicator*> indicators_;

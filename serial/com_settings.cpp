@@ -1,15 +1,5 @@
 #include "serial/com_settings.h"
 
-std::string DefaultPortName() {
-#ifdef _WIN32
-  return "COM1";
-#elif defined(__APPLE__)
-  return "/dev/cu.serial1";
-#else
-  return "/dev/ttyS0";
-#endif
-}
-
 namespace {
 
 struct PresetRow {

@@ -1,5 +1,7 @@
 #include "text/utf8.h"
 
+#include "text/utf16.h"
+
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
@@ -37,16 +39,6 @@ std::size_t SequenceAt(const unsigned char* p, std::size_t available, char32_t& 
     code = (code << 6) | (p[k] & 0x3F);
   }
   return length;
-}
-
-void AppendUtf16(std::u16string& out, char32_t code) {
-  if (code < 0x10000) {
-    out.push_back(static_cast<char16_t>(code));
-    return;
-  }
-  code -= 0x10000;
-  out.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
-  out.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
 }
 
 void AppendUtf8(std::string& out, char32_t code) {
@@ -102,15 +94,9 @@ std::string Utf8FromUtf16(std::u16string_view text) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    char32_t code = unit;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      code = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-      code = kReplacement;
-    }
-    AppendUtf8(out, code);
+    const std::size_t units = CharacterUnits(text, i);
+    AppendUtf8(out, units == 1 && IsSurrogate(text[i]) ? kReplacement : CodePointAt(text, i));
+    i += units - 1;
   }
   return out;
 }

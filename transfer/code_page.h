@@ -19,6 +19,3 @@ std::string CodePageName();
 // accepts exactly the valid UTF-8 texts.
 std::size_t CodePageKeptPrefix(std::string_view bytes);
 
-// How many UTF-16 units the character at text[i] takes: 2 for a surrogate pair, else 1 (a half
-// without its partner is a character of its own).
-std::size_t CharacterUnits(std::u16string_view text, std::size_t i);

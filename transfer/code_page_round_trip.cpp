@@ -1,12 +1,8 @@
 // Whether the code page gives an 8-bit text back as stored (one rule for every platform, on top
-// of its own decoding and encoding), and where a character's UTF-16 units end.
+// of its own decoding and encoding).
 #include "transfer/code_page.h"
 
-std::size_t CharacterUnits(std::u16string_view text, std::size_t i) {
-  const bool pair = text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                    text[i + 1] <= 0xDFFF;
-  return pair ? 2 : 1;
-}
+#include "text/utf16.h"
 
 std::size_t CodePageKeptPrefix(std::string_view bytes) {
   const std::u16string text = DecodeCodePage(bytes);

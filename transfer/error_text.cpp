@@ -14,7 +14,8 @@ std::string ErrorBoxText(std::string_view message) {
   return text;
 }
 
-std::string ErrorMessage(const std::exception& error) {
-  if (dynamic_cast<const std::bad_alloc*>(&error)) return "Not enough memory to carry out the command";
-  return error.what();
+std::string ErrorText(const std::exception& error) {
+  if (dynamic_cast<const std::bad_alloc*>(&error))
+    return ErrorBoxText(std::string_view("Not enough memory to carry out the command"));
+  return ErrorBoxText(std::string_view(error.what()));
 }

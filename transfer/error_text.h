@@ -10,6 +10,7 @@ std::u16string ErrorBoxText(std::u16string_view message);
 // The same rule on UTF-8 text: a character beyond ASCII ends in a byte above 0x7F.
 std::string ErrorBoxText(std::string_view message);
 
-// The message of an error as the error box takes it: the error's own words, except for running out
-// of memory, whose library text ("std::bad_alloc") would not tell the user what failed.
-std::string ErrorMessage(const std::exception& error);
+// What every program says of an error, in a box or on standard error: the error's own words,
+// except for running out of memory, whose library text ("std::bad_alloc") would not tell the
+// user what failed, ended as ErrorBoxText ends a message.
+std::string ErrorText(const std::exception& error);

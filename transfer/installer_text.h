@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
 enum class TextEncoding { CodePage, Utf8, Utf16LE, Utf16BE };
 
@@ -16,10 +15,6 @@ TextEncoding DetectEncoding(std::string_view bytes, std::size_t& markLength);
 
 // Pairs of bytes; a last odd byte is ignored. Unpaired surrogates are kept as they are.
 std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian);
-
-// The whole file content as text, mark dropped. Throws EInstallerText (InvalidUtf8, naming path)
-// when a UTF-8 mark is followed by invalid UTF-8.
-std::u16string DecodeInstallerText(std::string_view bytes, const std::string& path);
 
 // Calls line(view) for every line of text, in order: a line ends at CR, LF, CR LF or NUL;
 // LF CR and CR CR LF end two lines; a final terminator adds no empty line; the first NUL ends
@@ -47,6 +42,3 @@ template <class LineFn>
 std::size_t ForEachLine(std::u16string_view text, LineFn&& line) {
   return ForEachLine<char16_t>(text, std::forward<LineFn>(line));
 }
-
-// The lines of text as views into it.
-std::vector<std::u16string_view> SplitLines(std::u16string_view text);

@@ -84,7 +84,7 @@ TransferOutcome InstallerTransfer::Send(const InstallerWire& wire, std::chrono::
   // A line that the last transfer left cut off at a time-out is still open on the device; this
   // transfer's first line would be appended to it and lost. Ending it makes it a line of its
   // own, which the device replaces when that line number comes again.
-  if (port_.WriteCutShort() || lineEndFirst_) {
+  if (port_.MayHoldCutLine() || lineEndFirst_) {
     WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
     PauseUnlessStopped(host_, delay);
   }

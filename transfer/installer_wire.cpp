@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "text/utf16.h"
 #include "text/utf8.h"
 #include "transfer/code_page.h"
 #include "transfer/installer_file.h"
@@ -15,9 +16,7 @@ namespace {
 char32_t FirstUnencodable(std::u16string_view line) {
   std::string one;
   for (std::size_t i = 0; i < line.size(); i += CharacterUnits(line, i)) {
-    const bool pair = CharacterUnits(line, i) == 2;
-    if (!EncodeCodePage(line.substr(i, pair ? 2 : 1), one))
-      return pair ? 0x10000 + ((char32_t{line[i]} - 0xD800) << 10) + (char32_t{line[i + 1]} - 0xDC00) : line[i];
+    if (!EncodeCodePage(line.substr(i, CharacterUnits(line, i)), one)) return CodePointAt(line, i);
   }
   return line.empty() ? U'\0' : line.front();
 }

@@ -45,8 +45,8 @@ class InstallerWire {
   std::size_t lineCount_ = 0;
 };
 
-// The wire for a whole file content: the same as decoding it whole (DecodeInstallerText), cutting
-// the text into lines and encoding those, but an 8-bit or UTF-8 file is cut into lines before
+// The wire for a whole file content: the same as decoding it whole, cutting the text into lines
+// and encoding those (what the tests' oracle does), but an 8-bit or UTF-8 file is cut into lines before
 // decoding, one line at a time, so that the decoded text of the whole file is never held; and a
 // line of an 8-bit file goes out as its stored bytes, or is refused where the code page does not
 // give them back. Throws EInstallerText.

@@ -1,5 +1,6 @@
 #include "window/application_title.h"
 
+#include "text/utf16.h"
 #include "text/utf8.h"
 #include "window/text_case.h"
 
@@ -10,9 +11,7 @@ std::u16string ApplicationTitle(std::u16string_view programFilePath) {
   name = name.substr(0, name.find(u'.'));
   if (name.empty()) return {};
   // The first character keeps its case, a surrogate pair being one character.
-  const bool pair = name.size() > 1 && name[0] >= 0xD800 && name[0] <= 0xDBFF && name[1] >= 0xDC00 &&
-                    name[1] <= 0xDFFF;
-  const std::size_t first = pair ? 2 : 1;
+  const std::size_t first = CharacterUnits(name, 0);
   return std::u16string(name.substr(0, first)) + ToLowerCase(name.substr(first));
 }
 

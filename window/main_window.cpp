@@ -87,7 +87,7 @@ void MainWindow::OnEndRequested() {
 }
 
 void MainWindow::ShowError(const std::exception& error) {
-  const std::string text = ErrorBoxText(std::string_view(ErrorMessage(error)));
+  const std::string text = ErrorText(error);
   if (gate_.Ending())
     view_.WriteErrorLine(title_, text);
   else

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "text/utf16.h"
+
 namespace {
 
 struct LowerRun {
@@ -32,19 +34,12 @@ std::u16string ToLowerCase(std::u16string_view text) {
   std::u16string lowered;
   lowered.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char16_t unit = text[i];
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                      text[i + 1] <= 0xDFFF;
-    if (!pair) {
-      const bool lone = unit >= 0xD800 && unit <= 0xDFFF;
-      lowered.push_back(lone ? unit : static_cast<char16_t>(ToLowerCase(unit)));
-      continue;
-    }
-    const char32_t cp = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-    const char32_t lower = ToLowerCase(cp) - 0x10000;
-    lowered.push_back(static_cast<char16_t>(0xD800 + (lower >> 10)));
-    lowered.push_back(static_cast<char16_t>(0xDC00 + (lower & 0x3FF)));
-    ++i;
+    const std::size_t units = CharacterUnits(text, i);
+    if (units == 1 && IsSurrogate(text[i]))
+      lowered.push_back(text[i]);  // a lone half is kept
+    else
+      AppendUtf16(lowered, ToLowerCase(CodePointAt(text, i)));
+    i += units - 1;
   }
   return lowered;
 }

@@ -28,19 +28,18 @@ void BlockEndSignals() {
 EndSignals::EndSignals(std::function<void(int)> onSignal, QObject* parent)
     : QObject(parent), onSignal_(std::move(onSignal)) {
   const sigset_t set = EndSignalSet();
-  fd_ = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd_ < 0) return;  // the signals keep their default action
-  notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
+  fd_.Reset(signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC));
+  if (!fd_) return;  // the signals keep their default action
+  notifier_ = new QSocketNotifier(fd_.Get(), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
 }
 
 EndSignals::~EndSignals() {
-  delete notifier_;
-  if (fd_ >= 0) ::close(fd_);
+  delete notifier_;  // before the descriptor it watches closes
 }
 
 void EndSignals::Read() {
   signalfd_siginfo info{};
-  while (::read(fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+  while (::read(fd_.Get(), &info, sizeof info) == static_cast<ssize_t>(sizeof info))
     if (onSignal_) onSignal_(static_cast<int>(info.ssi_signo));
 }

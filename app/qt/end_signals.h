@@ -6,6 +6,8 @@
 #include <QObject>
 #include <functional>
 
+#include "serial/posix/file_descriptor.h"
+
 class QSocketNotifier;
 
 // Called first thing in main, before the application object and any thread exist: threads take
@@ -24,7 +26,7 @@ class EndSignals : public QObject {
  private:
   void Read();
 
-  int fd_ = -1;
+  FileDescriptor fd_;
   QSocketNotifier* notifier_ = nullptr;
   std::function<void(int)> onSignal_;
 };

@@ -115,7 +115,7 @@ void QtMainWindow::WriteErrorLine(const std::string& caption, const std::string&
 
 void QtMainWindow::PostToUiThread(std::function<void()> work) {
   // Queued on this window: dropped if the window is gone before the event loop gets to it.
-  uiWork_.Post(std::move(work));
+  posted_.Post(std::move(work));
 }
 
 void QtMainWindow::CloseWindow() { close(); }

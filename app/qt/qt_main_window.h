@@ -12,7 +12,7 @@
 #include "app/qt/lamp_widget.h"
 #include "app/qt/message_boxes.h"
 #include "app/qt/push_button.h"
-#include "app/qt/ui_work_queue.h"
+#include "app/qt/posted_work_wake.h"
 #include "serial/port_list.h"
 #include "window/main_window.h"
 
@@ -72,6 +72,7 @@ class QtMainWindow : public QWidget, public MainWindowView {
   QLabel statusLine_;
   QtSetupDialog setupDialog_;
   // Outlives the behaviour, whose port's watcher posts here until the behaviour has gone.
-  UiWorkQueue uiWork_;
+  PostedWork posted_;
+  PostedWorkWake postedWake_{posted_};
   MainWindow behaviour_;
 };

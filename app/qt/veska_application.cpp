@@ -39,7 +39,7 @@ void VeskaApplication::ShowErrorBox(const std::exception& error) {
     return;
   }
   boxes_->ShowError(nullptr, QString::fromStdString(title_),
-                    QString::fromStdString(ErrorBoxText(std::string_view(ErrorMessage(error)))));
+                    QString::fromStdString(ErrorText(error)));
 }
 
 bool VeskaApplication::notify(QObject* receiver, QEvent* event) {

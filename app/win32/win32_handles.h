@@ -1,68 +1,29 @@
 // Owners of the Windows objects the front end creates: each is released on every path.
 #pragma once
 
+#include "serial/handle_owner.h"
 #include "serial/win32/win32_api.h"
 
-// A window created by this program; destroyed with its children when the owner goes.
-class UniqueWindow {
- public:
-  UniqueWindow() = default;
-  explicit UniqueWindow(HWND window) : window_(window) {}
-  ~UniqueWindow() { Reset(); }
-  UniqueWindow(UniqueWindow&& other) noexcept : window_(other.Release()) {}
-  UniqueWindow& operator=(UniqueWindow&& other) noexcept {
-    if (this != &other) {
-      Reset();
-      window_ = other.Release();
-    }
-    return *this;
-  }
-  UniqueWindow(const UniqueWindow&) = delete;
-  UniqueWindow& operator=(const UniqueWindow&) = delete;
-
-  HWND Get() const { return window_; }
-  explicit operator bool() const { return window_ != nullptr; }
-  // The window was destroyed by other means (its own close): nothing is left to destroy.
-  HWND Release() {
-    HWND window = window_;
-    window_ = nullptr;
-    return window;
-  }
-  void Reset() {
-    if (HWND window = Release()) DestroyWindow(window);
-  }
-
- private:
-  HWND window_ = nullptr;
+// A window created by this program; destroyed with its children when the owner goes. A window
+// destroyed by other means (its own close) is given up with Release.
+struct WindowTraits {
+  using Handle = HWND;
+  static HWND Empty() noexcept { return nullptr; }
+  static bool Held(HWND window) noexcept { return window != nullptr; }
+  void Release(HWND window) const noexcept { DestroyWindow(window); }
 };
+using UniqueWindow = HandleOwner<WindowTraits>;
 
 // A GDI object (font, bitmap, brush) owned here.
-template <class Handle>
-class GdiObject {
- public:
-  GdiObject() = default;
-  explicit GdiObject(Handle handle) : handle_(handle) {}
-  ~GdiObject() {
-    if (handle_) DeleteObject(handle_);
-  }
-  GdiObject(GdiObject&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
-  GdiObject& operator=(GdiObject&& other) noexcept {
-    if (this != &other) {
-      if (handle_) DeleteObject(handle_);
-      handle_ = other.handle_;
-      other.handle_ = nullptr;
-    }
-    return *this;
-  }
-  GdiObject(const GdiObject&) = delete;
-  GdiObject& operator=(const GdiObject&) = delete;
-
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  Handle handle_ = nullptr;
+template <class Object>
+struct GdiObjectTraits {
+  using Handle = Object;
+  static Object Empty() noexcept { return nullptr; }
+  static bool Held(Object object) noexcept { return object != nullptr; }
+  void Release(Object object) const noexcept { DeleteObject(object); }
 };
+template <class Object>
+using GdiObject = HandleOwner<GdiObjectTraits<Object>>;
 
 using FontHandle = GdiObject<HFONT>;
 using BitmapHandle = GdiObject<HBITMAP>;

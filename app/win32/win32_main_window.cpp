@@ -16,6 +16,8 @@ namespace layout = main_window_layout;
 namespace {
 
 constexpr wchar_t kClassName[] = L"VeskaSendWindow";
+// Announces one piece of posted work; the window runs it when its thread handles the message.
+constexpr UINT kPostedWorkMessage = WM_APP + 1;
 // Not IDOK or IDCANCEL: those are what the dialog manager sends for Enter and Escape.
 constexpr int kConfigId = 101;
 constexpr int kTransferId = 102;
@@ -75,7 +77,7 @@ Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes, 
                                 GetModuleHandleW(nullptr), this);
   if (!window) ThrowLastError("CreateWindowEx (main window)");
   window_ = UniqueWindow(window);
-  posted_.Target(window);
+  posted_.SetWake([window] { return PostMessageW(window, kPostedWorkMessage, 0, 0) != 0; });
   // The client size replaces the design size at once; no control moves.
   SetClientSize(window, layout::ClientSize(), acrossDpi_, dpi_);
   CreateControls();
@@ -85,7 +87,7 @@ Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes, 
 Win32MainWindow::~Win32MainWindow() {
   // The window and its controls go while everything they use is still here.
   window_.Reset();
-  posted_.Target(nullptr);
+  posted_.SetWake({});
 }
 
 HWND Win32MainWindow::CreateButton(const char* text, int id, const LayoutRect& rect) {
@@ -204,7 +206,7 @@ LRESULT Win32MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
         return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
       }
       break;
-    case UiWorkQueue::kMessage:
+    case kPostedWorkMessage:
       posted_.RunOne();
       return 0;
     case WM_CLOSE:
@@ -217,7 +219,7 @@ LRESULT Win32MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
       if (wParam) OnSessionEnding();
       return 0;
     case WM_DESTROY:
-      posted_.Target(nullptr);
+      posted_.SetWake({});
       break;
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);

@@ -10,7 +10,7 @@
 #include "app/win32/lamp_pictures.h"
 #include "app/win32/message_boxes.h"
 #include "app/win32/taskbar_progress.h"
-#include "app/win32/ui_work_queue.h"
+#include "window/posted_work.h"
 #include "app/win32/win32_handles.h"
 #include "serial/port_list.h"
 #include "window/main_window.h"
@@ -72,7 +72,7 @@ class Win32MainWindow : public MainWindowView {
   FontHandle boldFont_;
   int acrossDpi_;
   LampPictures pictures_;
-  UiWorkQueue posted_;
+  PostedWork posted_;
   TaskbarProgress taskbar_;
   Rgb statusColour_;
   bool centred_ = false;

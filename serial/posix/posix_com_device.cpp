@@ -19,9 +19,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serial/com_device.h"
+#include "serial/posix/file_descriptor.h"
 #include "serial/posix/posix_line_speed.h"
 #include "serial/posix/posix_termios.h"
 #include "serial/posix/tty_openers.h"
@@ -74,7 +76,7 @@ class PosixComDevice final : public ComDevice {
   DeviceStatus ClearErrors() override { return DeviceStatus::Ok(); }
 
  private:
-  explicit PosixComDevice(int fd) : fd_(fd) {}
+  explicit PosixComDevice(FileDescriptor tty) : tty_(std::move(tty)), fd_(tty_.Get()) {}
   int SetUp();  // 0 or errno
 
   int WriteSome();  // 0 or errno; EAGAIN is not an error
@@ -89,20 +91,21 @@ class PosixComDevice final : public ComDevice {
   DeviceStatus ApplyLineState(const LineState& state, const termios& former);
   TComEvents InputEvents() const;
 
-  const int fd_;
+  const FileDescriptor tty_;  // closed last; that also releases the flock
+  const int fd_;              // tty_'s descriptor, for the calls on it
   bool exclusive_ = false;  // we set the tty's exclusive mode, so we clear it again
   // The line settings the tty had when we opened it, given back at the close: the next user of
   // the tty (a terminal program, a getty) finds it as it left it.
-  bool foundKept_ = false;
-  termios found_{};
-  std::uint32_t foundSpeed_ = 0;
+  bool settingsAtOpeningRead_ = false;
+  termios settingsAtOpening_{};
+  std::uint32_t speedAtOpening_ = 0;
   WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
   WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
   WakeSignal abort_;    // raised with writeAborted_, to wake the write's wait
   WakeSignal stopReading_;  // raised by CancelRead, never cleared
   std::atomic<bool> readingStopped_{false};
-  int epoll_ = -1;
-  int readEpoll_ = -1;  // level-triggered: the tty's input and stopReading_
+  FileDescriptor epoll_;      // declared after tty_: closed before it
+  FileDescriptor readEpoll_;  // level-triggered: the tty's input and stopReading_
 
   std::atomic<std::uint32_t> eventMask_{0};
   std::atomic<std::uint32_t> inputQueueSize_{1024};
@@ -122,21 +125,19 @@ class PosixComDevice final : public ComDevice {
 };
 
 std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& systemCode) {
-  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     systemCode = errno;
     return nullptr;
   }
-  if (!isatty(fd)) {
+  if (!isatty(fd.Get())) {
     systemCode = ENOTTY;
-    ::close(fd);
     return nullptr;
   }
   // flock first: TIOCEXCL does not keep root out, and a port in use must not lose the
   // exclusive mode its owner set when we clear ours on the way out.
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  if (flock(fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     systemCode = errno;
-    ::close(fd);
     return nullptr;
   }
 #ifdef TIOCGEXCL
@@ -146,13 +147,13 @@ std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& sy
   // cleared at the close). Otherwise the port is refused as the kernel refuses it to anyone but
   // root (EBUSY), and the holder keeps its mode.
   int exclusive = 0;
-  if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0 && OtherOpenersOf(fd) != OtherOpeners::None) {
+  if (ioctl(fd.Get(), TIOCGEXCL, &exclusive) == 0 && exclusive != 0 &&
+      OtherOpenersOf(fd.Get()) != OtherOpeners::None) {
     systemCode = EBUSY;
-    ::close(fd);
     return nullptr;
   }
 #endif
-  std::unique_ptr<PosixComDevice> device(new PosixComDevice(fd));
+  std::unique_ptr<PosixComDevice> device(new PosixComDevice(std::move(fd)));
   if (const int error = device->SetUp(); error != 0) {
     systemCode = error;
     return nullptr;
@@ -163,11 +164,12 @@ std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& sy
 int PosixComDevice::SetUp() {
   if (ioctl(fd_, TIOCEXCL) != 0) return errno;
   exclusive_ = true;
-  std::uint32_t foundIn = 0;
-  foundKept_ = tcgetattr(fd_, &found_) == 0 && GetLineSpeed(fd_, foundSpeed_, foundIn) == 0;
+  std::uint32_t inputSpeedAtOpening = 0;
+  settingsAtOpeningRead_ = tcgetattr(fd_, &settingsAtOpening_) == 0 &&
+                           GetLineSpeed(fd_, speedAtOpening_, inputSpeedAtOpening) == 0;
   if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid() || !stopReading_.Valid()) return EMFILE;
-  epoll_ = epoll_create1(EPOLL_CLOEXEC);
-  if (epoll_ < 0) return errno;
+  epoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
+  if (!epoll_) return errno;
   // Edge-triggered on the tty: every arrival of input wakes us once, although nothing reads it.
   epoll_event tty{};
   tty.events = EPOLLIN | EPOLLET;
@@ -178,31 +180,29 @@ int PosixComDevice::SetUp() {
   epoll_event stop{};
   stop.events = EPOLLIN;
   stop.data.fd = cancel_.WaitFd();
-  if (epoll_ctl(epoll_, EPOLL_CTL_ADD, fd_, &tty) != 0 ||
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
-      epoll_ctl(epoll_, EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
+  if (epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, fd_, &tty) != 0 ||
+      epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
+      epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
     return errno;
-  readEpoll_ = epoll_create1(EPOLL_CLOEXEC);
-  if (readEpoll_ < 0) return errno;
+  readEpoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
+  if (!readEpoll_) return errno;
   epoll_event input{};
   input.events = EPOLLIN;
   input.data.fd = fd_;
   epoll_event stopRead{};
   stopRead.events = EPOLLIN;
   stopRead.data.fd = stopReading_.WaitFd();
-  if (epoll_ctl(readEpoll_, EPOLL_CTL_ADD, fd_, &input) != 0 ||
-      epoll_ctl(readEpoll_, EPOLL_CTL_ADD, stopRead.data.fd, &stopRead) != 0)
+  if (epoll_ctl(readEpoll_.Get(), EPOLL_CTL_ADD, fd_, &input) != 0 ||
+      epoll_ctl(readEpoll_.Get(), EPOLL_CTL_ADD, stopRead.data.fd, &stopRead) != 0)
     return errno;
   return 0;
 }
 
 PosixComDevice::~PosixComDevice() {
-  if (epoll_ >= 0) ::close(epoll_);
-  if (readEpoll_ >= 0) ::close(readEpoll_);
-  if (foundKept_ && tcsetattr(fd_, TCSANOW, &found_) == 0) SetLineSpeed(fd_, foundSpeed_);
+  if (settingsAtOpeningRead_ && tcsetattr(fd_, TCSANOW, &settingsAtOpening_) == 0)
+    SetLineSpeed(fd_, speedAtOpening_);
   // The exclusive mode stays with the tty, not with our descriptor: clear it for the next one.
   if (exclusive_) ioctl(fd_, TIOCNXCL);
-  ::close(fd_);  // also releases the flock
 }
 
 DeviceStatus PosixComDevice::SetQueueSizes(std::uint32_t inputSize, std::uint32_t) {
@@ -275,7 +275,7 @@ TComEvents PosixComDevice::InputEvents() const {
 WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
   for (;;) {
     epoll_event ready[3];
-    const int n = epoll_wait(epoll_, ready, 3, -1);
+    const int n = epoll_wait(epoll_.Get(), ready, 3, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return WaitOutcome::Failed;
@@ -336,7 +336,7 @@ DeviceStatus PosixComDevice::Read(std::uint8_t* into, std::size_t capacity, std:
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return DeviceStatus::Ok();
     epoll_event ready[2];
-    const int count = epoll_wait(readEpoll_, ready, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    const int count = epoll_wait(readEpoll_.Get(), ready, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
     if (count < 0 && errno != EINTR) return DeviceStatus::Failed(errno);
     for (int i = 0; i < count; ++i)
       if (ready[i].data.fd == fd_ && (ready[i].events & (EPOLLHUP | EPOLLERR))) hungUp = true;

@@ -1,23 +1,21 @@
 // A kernel object one thread can raise and another can wait for in poll/epoll together with
-// the tty: an eventfd on Linux, a pipe elsewhere. Owns its descriptors.
+// the tty: an eventfd, owned here.
 #pragma once
+
+#include "serial/posix/file_descriptor.h"
 
 class WakeSignal {
  public:
   WakeSignal();  // check Valid(): creation can fail when descriptors run out
-  ~WakeSignal();
-  WakeSignal(const WakeSignal&) = delete;
-  WakeSignal& operator=(const WakeSignal&) = delete;
 
-  bool Valid() const { return readFd_ >= 0; }
+  bool Valid() const { return static_cast<bool>(fd_); }
   // The descriptor that becomes readable once raised.
-  int WaitFd() const { return readFd_; }
+  int WaitFd() const { return fd_.Get(); }
   // Safe from any thread; raising twice before a Clear is the same as once.
   void Raise();
   // Makes the descriptor unreadable again; returns whether it had been raised.
   bool Clear();
 
  private:
-  int readFd_ = -1;
-  int writeFd_ = -1;  // the same as readFd_ for an eventfd
+  FileDescriptor fd_;
 };

@@ -13,37 +13,18 @@
 
 #include "serial/port_details.h"
 #include "serial/port_list.h"
+#include "serial/win32/kernel_handle.h"
 
 namespace {
 
-class DeviceInfoSet {
- public:
-  explicit DeviceInfoSet(HDEVINFO set) : set_(set) {}
-  ~DeviceInfoSet() {
-    if (set_ != INVALID_HANDLE_VALUE) SetupDiDestroyDeviceInfoList(set_);
-  }
-  DeviceInfoSet(const DeviceInfoSet&) = delete;
-  DeviceInfoSet& operator=(const DeviceInfoSet&) = delete;
-  HDEVINFO get() const { return set_; }
-
- private:
-  HDEVINFO set_;
+// A device information set, destroyed on every path.
+struct DeviceInfoSetTraits {
+  using Handle = HDEVINFO;
+  static HDEVINFO Empty() noexcept { return INVALID_HANDLE_VALUE; }
+  static bool Held(HDEVINFO set) noexcept { return set != INVALID_HANDLE_VALUE && set != nullptr; }
+  void Release(HDEVINFO set) const noexcept { SetupDiDestroyDeviceInfoList(set); }
 };
-
-class OpenKey {
- public:
-  explicit OpenKey(HKEY key) : key_(key) {}
-  ~OpenKey() {
-    if (key_ != INVALID_HANDLE_VALUE && key_ != nullptr) RegCloseKey(key_);
-  }
-  OpenKey(const OpenKey&) = delete;
-  OpenKey& operator=(const OpenKey&) = delete;
-  HKEY get() const { return key_; }
-  bool valid() const { return key_ != INVALID_HANDLE_VALUE && key_ != nullptr; }
-
- private:
-  HKEY key_;
-};
+using DeviceInfoSet = HandleOwner<DeviceInfoSetTraits>;
 
 // A string of wide characters from registry or property data, up to its first NUL.
 std::string TextOf(const std::vector<BYTE>& data, DWORD bytes) {
@@ -53,12 +34,12 @@ std::string TextOf(const std::vector<BYTE>& data, DWORD bytes) {
 }
 
 std::string PortNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
-  OpenKey key(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE));
-  if (!key.valid()) return {};
+  RegistryKey key(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE));
+  if (!key) return {};
   std::vector<BYTE> data(512);
   DWORD bytes = static_cast<DWORD>(data.size() - sizeof(wchar_t));
   DWORD type = 0;
-  if (RegQueryValueExW(key.get(), L"PortName", nullptr, &type, data.data(), &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(key.Get(), L"PortName", nullptr, &type, data.data(), &bytes) != ERROR_SUCCESS ||
       type != REG_SZ)
     return {};
   return TextOf(data, bytes);
@@ -80,13 +61,13 @@ std::string FriendlyNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
 std::map<std::wstring, std::string> FriendlyNamesByPort() {
   std::map<std::wstring, std::string> names;
   DeviceInfoSet set(SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT));
-  if (set.get() == INVALID_HANDLE_VALUE) return names;
+  if (!set) return names;
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
-  for (DWORD index = 0; SetupDiEnumDeviceInfo(set.get(), index, &device); ++index) {
-    const std::string port = PortNameOf(set.get(), device);
+  for (DWORD index = 0; SetupDiEnumDeviceInfo(set.Get(), index, &device); ++index) {
+    const std::string port = PortNameOf(set.Get(), device);
     if (port.empty()) continue;
-    const std::string friendly = FriendlyNameOf(set.get(), device);
+    const std::string friendly = FriendlyNameOf(set.Get(), device);
     if (!friendly.empty()) names.emplace(WideFromUtf8(port), friendly);
   }
   return names;

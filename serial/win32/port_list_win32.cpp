@@ -6,20 +6,9 @@
 #include <vector>
 
 #include "serial/port_list.h"
+#include "serial/win32/kernel_handle.h"
 
 namespace {
-
-class RegistryKey {
- public:
-  explicit RegistryKey(HKEY key) : key_(key) {}
-  ~RegistryKey() { RegCloseKey(key_); }
-  RegistryKey(const RegistryKey&) = delete;
-  RegistryKey& operator=(const RegistryKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_;
-};
 
 // The data of value number index as text, without its terminating NUL; false when it cannot be
 // read as text (no such value, an error, or data that is not a string).
@@ -51,7 +40,7 @@ std::vector<std::string> ListSerialPorts() {
   RegistryKey key(raw);
   std::vector<std::string> ports;
   std::wstring text;
-  for (DWORD index = 0; ReadValueText(key.get(), index, text); ++index) ports.push_back(Utf8FromWide(text));
+  for (DWORD index = 0; ReadValueText(key.Get(), index, text); ++index) ports.push_back(Utf8FromWide(text));
   std::stable_sort(ports.begin(), ports.end(), PortNameLess);
   return ports;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "serial/win32/kernel_handle.h"
 #include "serial/win32/responsive_wait.h"
 
 namespace {
@@ -10,12 +11,9 @@ namespace {
 // Shared by the waiter and the opening thread; whichever is last frees it.
 struct Opening {
   Opening(CommDriver& d, std::wstring p) : driver(d), path(std::move(p)) {}
-  ~Opening() {
-    if (done) CloseHandle(done);
-  }
   CommDriver& driver;
   const std::wstring path;
-  HANDLE done = nullptr;  // manual-reset, set when the result is there
+  KernelHandle done;  // manual-reset, set when the result is there
   std::mutex mutex;
   bool finished = false;
   bool givenUp = false;
@@ -37,7 +35,7 @@ DWORD WINAPI OpenOnItsOwnThread(void* parameter) {
   opening.finished = true;
   opening.result = failed ? INVALID_HANDLE_VALUE : handle;
   opening.error = error;
-  SetEvent(opening.done);
+  SetEvent(opening.done.Get());
   return 0;
 }
 
@@ -46,22 +44,21 @@ DWORD WINAPI OpenOnItsOwnThread(void* parameter) {
 HANDLE OpenPortResponsive(CommDriver& driver, const std::wstring& path, const Win32WaitTimings& timings,
                           DWORD& error) {
   auto opening = std::make_shared<Opening>(driver, path);
-  opening->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  opening->done.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!opening->done) {
     error = GetLastError();
     return INVALID_HANDLE_VALUE;
   }
   auto parameter = std::make_unique<std::shared_ptr<Opening>>(opening);
-  HANDLE thread = CreateThread(nullptr, 0, OpenOnItsOwnThread, parameter.get(), 0, nullptr);
+  const KernelHandle thread(CreateThread(nullptr, 0, OpenOnItsOwnThread, parameter.get(), 0, nullptr));
   if (!thread) {
     error = GetLastError();
     return INVALID_HANDLE_VALUE;
   }
   parameter.release();  // the thread owns it now
-  const bool came = WaitResponsive(driver, opening->done, timings.openLimit, timings.slice);
+  const bool came = WaitResponsive(driver, opening->done.Get(), timings.openLimit, timings.slice);
   // Asks a driver that allows it to end the opening; one that does not is left to finish alone.
-  if (!came) CancelSynchronousIo(thread);
-  CloseHandle(thread);
+  if (!came) CancelSynchronousIo(thread.Get());
   std::lock_guard lock(opening->mutex);
   if (!opening->finished) {
     opening->givenUp = true;

@@ -12,29 +12,14 @@
 #include <vector>
 
 #include "serial/com_device.h"
+#include "serial/win32/kernel_handle.h"
 #include "serial/win32/port_opening.h"
 #include "serial/win32/responsive_wait.h"
 
 namespace {
 
-// Owns one kernel handle; closed on every path.
-class UniqueHandle {
- public:
-  UniqueHandle() = default;
-  explicit UniqueHandle(HANDLE h) : h_(h == INVALID_HANDLE_VALUE ? nullptr : h) {}
-  ~UniqueHandle() {
-    if (h_) CloseHandle(h_);
-  }
-  UniqueHandle(UniqueHandle&& o) noexcept : h_(o.h_) { o.h_ = nullptr; }
-  UniqueHandle& operator=(UniqueHandle&&) = delete;
-  UniqueHandle(const UniqueHandle&) = delete;
-  UniqueHandle& operator=(const UniqueHandle&) = delete;
-  HANDLE get() const { return h_; }
-  explicit operator bool() const { return h_ != nullptr; }
-
- private:
-  HANDLE h_ = nullptr;
-};
+// The device's events; closed on every path.
+using UniqueHandle = KernelHandle;
 
 DeviceStatus LastError() { return DeviceStatus::Failed(static_cast<int>(GetLastError())); }
 DeviceStatus StatusOf(BOOL ok) { return ok ? DeviceStatus::Ok() : LastError(); }
@@ -86,22 +71,11 @@ DeviceStatus FailedWith(DWORD error) {
 DeviceStatus LastFailure() { return FailedWith(GetLastError()); }
 
 // The open port: closed through the driver that opened it, on every path.
-class PortHandle {
- public:
-  PortHandle(CommDriver& driver, HANDLE h) : driver_(driver), h_(h) {}
-  ~PortHandle() {
-    if (h_) driver_.CloseHandle(h_);
-  }
-  PortHandle(PortHandle&& o) noexcept : driver_(o.driver_), h_(o.h_) { o.h_ = nullptr; }
-  PortHandle& operator=(PortHandle&&) = delete;
-  PortHandle(const PortHandle&) = delete;
-  PortHandle& operator=(const PortHandle&) = delete;
-  HANDLE get() const { return h_; }
-
- private:
-  CommDriver& driver_;
-  HANDLE h_;
+struct PortHandleTraits : KernelHandleTraits {
+  CommDriver* driver = nullptr;
+  void Release(HANDLE handle) const noexcept { driver->CloseHandle(handle); }
 };
+using PortHandle = HandleOwner<PortHandleTraits>;
 
 // Port names arrive as UTF-8; the device path is "\\.\" followed by the name.
 bool DevicePath(const std::string& port, std::wstring& path) {
@@ -147,7 +121,7 @@ struct PendingWrite {
   PendingWrite(UniqueHandle doneEvent, const std::uint8_t* data, std::size_t size,
                std::optional<std::chrono::milliseconds> giveUpAfter)
       : done(std::move(doneEvent)), bytes(data, data + size), backstop(giveUpAfter) {
-    overlapped.hEvent = done.get();
+    overlapped.hEvent = done.Get();
   }
   OVERLAPPED overlapped{};
   UniqueHandle done;
@@ -182,30 +156,30 @@ class Win32ComDevice final : public ComDevice {
     AbortWrite();
     if (write_) {
       DWORD ignored = 0;
-      driver_.GetOverlappedResult(port_.get(), &write_->overlapped, &ignored, TRUE);
+      driver_.GetOverlappedResult(port_.Get(), &write_->overlapped, &ignored, TRUE);
     }
   }
 
   DeviceStatus SetQueueSizes(std::uint32_t inputSize, std::uint32_t outputSize) override {
-    return StatusOf(driver_.SetupComm(port_.get(), inputSize, outputSize));
+    return StatusOf(driver_.SetupComm(port_.Get(), inputSize, outputSize));
   }
 
   DeviceStatus SetLineState(const LineState& state) override {
     DCB dcb = ToDcb(state);
-    return StatusOf(driver_.SetCommState(port_.get(), &dcb));
+    return StatusOf(driver_.SetCommState(port_.Get(), &dcb));
   }
 
   DeviceStatus SetTimeouts(const CommTimeouts& t) override {
     std::lock_guard lock(timeoutsMutex_);
     COMMTIMEOUTS ct = SystemTimeouts(t);
-    if (!driver_.SetCommTimeouts(port_.get(), &ct)) return LastError();
+    if (!driver_.SetCommTimeouts(port_.Get(), &ct)) return LastError();
     writeTimeouts_ = t;
     return DeviceStatus::Ok();
   }
 
   DeviceStatus SetEventMask(TComEvents events) override {
     const DWORD mask = WindowsEventMask(events);
-    if (!driver_.SetCommMask(port_.get(), mask)) return LastError();
+    if (!driver_.SetCommMask(port_.Get(), mask)) return LastError();
     watchedMask_ = mask;
     return DeviceStatus::Ok();
   }
@@ -247,11 +221,11 @@ class Win32ComDevice final : public ComDevice {
         return WaitOutcome::Failed;
       }
       // A moment's rest before the next try; a stop ends it, and the loop then looks once more.
-      WaitForSingleObject(stop_.get(), kWaitRetryPauseMs);
+      WaitForSingleObject(stop_.Get(), kWaitRetryPauseMs);
     }
   }
 
-  void CancelWait() override { SetEvent(stop_.get()); }
+  void CancelWait() override { SetEvent(stop_.Get()); }
 
   int WaitFailureCode() const override { return waitFailure_; }
 
@@ -268,19 +242,19 @@ class Win32ComDevice final : public ComDevice {
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
     for (int failures = 0;;) {
       if (ReadingStopped()) return DeviceStatus::Ok();
-      ResetEvent(readDone_.get());
+      ResetEvent(readDone_.Get());
       std::memset(&readOverlapped_, 0, sizeof readOverlapped_);
-      readOverlapped_.hEvent = readDone_.get();
-      if (!driver_.ReadFile(port_.get(), into, size, &readOverlapped_)) {
+      readOverlapped_.hEvent = readDone_.Get();
+      if (!driver_.ReadFile(port_.Get(), into, size, &readOverlapped_)) {
         const DWORD error = GetLastError();
         if (error != ERROR_IO_PENDING) return FailedWith(error);
       }
-      HANDLE both[2] = {readDone_.get(), stopReading_.get()};
+      HANDLE both[2] = {readDone_.Get(), stopReading_.Get()};
       const DWORD which = WaitForMultipleObjects(2, both, FALSE, MsUntil(deadline));
       const bool cancelledHere = which != WAIT_OBJECT_0;
-      if (cancelledHere) driver_.CancelIoEx(port_.get(), &readOverlapped_);
+      if (cancelledHere) driver_.CancelIoEx(port_.Get(), &readOverlapped_);
       DWORD count = 0;
-      const BOOL ok = driver_.GetOverlappedResult(port_.get(), &readOverlapped_, &count, TRUE);
+      const BOOL ok = driver_.GetOverlappedResult(port_.Get(), &readOverlapped_, &count, TRUE);
       const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
       if (count > 0) {
         got = std::min<std::size_t>(count, size);
@@ -288,7 +262,7 @@ class Win32ComDevice final : public ComDevice {
       }
       if (cancelledHere || MsUntil(deadline) == 0) return DeviceStatus::Ok();
       if (ok || TimeOutError(error)) {
-        WaitForSingleObject(stopReading_.get(), std::min(kEmptyReadPauseMs, MsUntil(deadline)));
+        WaitForSingleObject(stopReading_.Get(), std::min(kEmptyReadPauseMs, MsUntil(deadline)));
         continue;
       }
       // Ended by nobody here: a purge (the read goes on) or an adapter going away.
@@ -303,7 +277,7 @@ class Win32ComDevice final : public ComDevice {
 
   void CancelRead() override {
     readingStopped_.store(true);
-    SetEvent(stopReading_.get());
+    SetEvent(stopReading_.Get());
   }
 
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
@@ -321,7 +295,7 @@ class Win32ComDevice final : public ComDevice {
       std::lock_guard lock(writeMutex_);
       write_ = std::move(write);
     }
-    if (!driver_.WriteFile(port_.get(), w.bytes.data(), static_cast<DWORD>(size), &w.overlapped)) {
+    if (!driver_.WriteFile(port_.Get(), w.bytes.data(), static_cast<DWORD>(size), &w.overlapped)) {
       const DWORD error = GetLastError();
       if (error != ERROR_IO_PENDING) {
         std::lock_guard lock(writeMutex_);
@@ -342,18 +316,18 @@ class Win32ComDevice final : public ComDevice {
     }
     // A write held off can take 100 ms a byte and more: waited for in slices, so that the window
     // is not taken for hung.
-    if (!WaitResponsive(driver_, w->done.get(), w->backstop, timings_.slice)) {
+    if (!WaitResponsive(driver_, w->done.Get(), w->backstop, timings_.slice)) {
       // Still pending well past its own time-out: the driver ignores write time-outs (network
       // COM ports have been seen to). Cancelled, it counts as timed out with what went out.
       {
         std::lock_guard lock(writeMutex_);
         w->overdue = true;
       }
-      driver_.CancelIoEx(port_.get(), &w->overlapped);
-      WaitResponsive(driver_, w->done.get(), std::nullopt, timings_.slice);
+      driver_.CancelIoEx(port_.Get(), &w->overlapped);
+      WaitResponsive(driver_, w->done.Get(), std::nullopt, timings_.slice);
     }
     DWORD count = 0;
-    const BOOL ok = driver_.GetOverlappedResult(port_.get(), &w->overlapped, &count, FALSE);
+    const BOOL ok = driver_.GetOverlappedResult(port_.Get(), &w->overlapped, &count, FALSE);
     const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
     bool abortedHere = false;
     bool overdue = false;
@@ -389,7 +363,7 @@ class Win32ComDevice final : public ComDevice {
     if (OutputLeftBehind()) flags |= PURGE_TXABORT | PURGE_TXCLEAR;
     // A device that is gone has no queues left to discard; refusing here would make the port
     // impossible to close.
-    if (!driver_.PurgeComm(port_.get(), flags) && !GoneError(GetLastError())) return LastError();
+    if (!driver_.PurgeComm(port_.Get(), flags) && !GoneError(GetLastError())) return LastError();
     // Not every implementation of the comm API ends a pending overlapped write at PURGE_TXABORT;
     // cancelling it by its record makes sure it ends, aborted, without touching the event wait.
     AbortWrite();
@@ -398,7 +372,7 @@ class Win32ComDevice final : public ComDevice {
 
   DeviceStatus GetModemStatus(ModemLines& lines) override {
     DWORD status = 0;
-    if (!driver_.GetCommModemStatus(port_.get(), &status)) return LastFailure();
+    if (!driver_.GetCommModemStatus(port_.Get(), &status)) return LastFailure();
     lines.cts = (status & MS_CTS_ON) != 0;
     lines.dsr = (status & MS_DSR_ON) != 0;
     lines.ring = (status & MS_RING_ON) != 0;
@@ -409,7 +383,7 @@ class Win32ComDevice final : public ComDevice {
   DeviceStatus ClearErrors() override {
     DWORD errors = 0;
     COMSTAT stat;
-    return driver_.ClearCommError(port_.get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
+    return driver_.ClearCommError(port_.Get(), &errors, &stat) ? DeviceStatus::Ok() : LastFailure();
   }
 
  private:
@@ -427,7 +401,7 @@ class Win32ComDevice final : public ComDevice {
     if (outputLeftBehind_) return true;
     DWORD errors = 0;
     COMSTAT stat{};
-    if (!driver_.ClearCommError(port_.get(), &errors, &stat)) return true;
+    if (!driver_.ClearCommError(port_.Get(), &errors, &stat)) return true;
     return stat.fCtsHold || stat.fDsrHold || stat.fRlsdHold || stat.fXoffHold || stat.fXoffSent;
   }
 
@@ -442,7 +416,7 @@ class Win32ComDevice final : public ComDevice {
     return timeOut + std::max(timings_.writeGrace, timeOut);
   }
 
-  bool Stopped() const { return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0; }
+  bool Stopped() const { return WaitForSingleObject(stop_.Get(), 0) == WAIT_OBJECT_0; }
   bool ReadingStopped() const { return readingStopped_.load(); }
 
   static DWORD MsUntil(std::chrono::steady_clock::time_point deadline) {
@@ -467,7 +441,7 @@ class Win32ComDevice final : public ComDevice {
     if (readMode_) return DeviceStatus::Ok();
     readMode_ = true;
     COMMTIMEOUTS ct = SystemTimeouts(writeTimeouts_);
-    if (driver_.SetCommTimeouts(port_.get(), &ct)) return DeviceStatus::Ok();
+    if (driver_.SetCommTimeouts(port_.Get(), &ct)) return DeviceStatus::Ok();
     const DeviceStatus failed = LastFailure();
     readMode_ = false;
     return failed;
@@ -477,33 +451,33 @@ class Win32ComDevice final : public ComDevice {
   // One WaitCommEvent, until the system reports events (then in waitMask_) or the stop comes; at
   // once when dontWait. failure receives the system's code of a failed wait.
   WaitEnd WaitOnce(bool dontWait, DWORD& failure) {
-    ResetEvent(waitDone_.get());
+    ResetEvent(waitDone_.Get());
     std::memset(&waitOverlapped_, 0, sizeof waitOverlapped_);
-    waitOverlapped_.hEvent = waitDone_.get();
+    waitOverlapped_.hEvent = waitDone_.Get();
     waitMask_ = 0;
-    if (driver_.WaitCommEvent(port_.get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
+    if (driver_.WaitCommEvent(port_.Get(), &waitMask_, &waitOverlapped_)) return WaitEnd::Reported;
     failure = GetLastError();
     if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
     // The completion first: of a report and a stop that are both there, the report came first.
-    HANDLE both[2] = {waitDone_.get(), stop_.get()};
+    HANDLE both[2] = {waitDone_.Get(), stop_.Get()};
     const DWORD which = dontWait ? WAIT_OBJECT_0 + 1 : driver_.WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (which == WAIT_FAILED) failure = GetLastError();
     DWORD ignored = 0;
     if (which == WAIT_OBJECT_0) {
-      if (driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
+      if (driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
       failure = GetLastError();
       return WaitEnd::Failed;
     }
     // The pending wait must end before its record is reused; it may have completed meanwhile,
     // with events reported before the stop. A new event mask ends it as documented (Wine ends it
     // no other way); the cancel as well.
-    driver_.SetCommMask(port_.get(), 0);
-    driver_.CancelIoEx(port_.get(), &waitOverlapped_);
-    const bool completed = driver_.GetOverlappedResult(port_.get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
+    driver_.SetCommMask(port_.Get(), 0);
+    driver_.CancelIoEx(port_.Get(), &waitOverlapped_);
+    const bool completed = driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
     if (which == WAIT_OBJECT_0 + 1) return completed ? WaitEnd::Reported : WaitEnd::Stopped;
     // Not a stop: the wait itself failed. The watched events are put back, or every later wait
     // would watch nothing.
-    if (!driver_.SetCommMask(port_.get(), watchedMask_)) failure = GetLastError();
+    if (!driver_.SetCommMask(port_.Get(), watchedMask_)) failure = GetLastError();
     return completed ? WaitEnd::Reported : WaitEnd::Failed;
   }
 
@@ -512,7 +486,7 @@ class Win32ComDevice final : public ComDevice {
     std::lock_guard lock(writeMutex_);
     if (!write_) return;
     write_->abortedHere = true;
-    driver_.CancelIoEx(port_.get(), &write_->overlapped);
+    driver_.CancelIoEx(port_.Get(), &write_->overlapped);
   }
 
   CommDriver& driver_;
@@ -568,7 +542,7 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(error);
       return nullptr;
     }
-    PortHandle handle(driver_, opened);
+    PortHandle handle(opened, PortHandleTraits{{}, &driver_});
     // Manual-reset events: the event wait's completion, reset before each wait, and the stop.
     UniqueHandle waitDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));

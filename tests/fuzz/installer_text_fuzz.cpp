@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer_oracle.h"
 #include "transfer/installer_text.h"
 #include "transfer/installer_wire.h"
 #include "transfer/transfer_errors.h"

@@ -73,7 +73,7 @@ TEST_F(DeviceContract, AWriteStartedInsideAnotherWritesNotificationIsRefusedAndT
   // The outer line whole, nothing of the refused one.
   EXPECT_EQ(line_->WaitForBytes(kOuter.size() + 7, 1000ms), kOuter);
   EXPECT_TRUE(port_.Connected());
-  EXPECT_FALSE(port_.WriteCutShort());
+  EXPECT_FALSE(port_.MayHoldCutLine());
   EXPECT_EQ(lamp_.log, "C+T+");
   // The refusal leaves nothing behind: the next write goes out as usual.
   EXPECT_EQ(port_.WriteStr(u"next"), 4);
@@ -113,7 +113,7 @@ TEST_F(DeviceContract, ASettingsChangeInsideTheNotificationTakesEffectAndTheWrit
   EXPECT_EQ(line_->WaitForBytes(kOuter.size(), 3000ms), kOuter);
   EXPECT_EQ(line_->Speed(), 19200u);
   EXPECT_TRUE(port_.Connected());
-  EXPECT_FALSE(port_.WriteCutShort());
+  EXPECT_FALSE(port_.MayHoldCutLine());
 }
 
 // ---- reading: one reader thread beside the writing one ----

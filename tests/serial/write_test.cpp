@@ -218,41 +218,41 @@ TEST_F(WriteTest, WriteOnHungUpDeviceFailsToStart) {
 // Whether the far end holds the start of a write without its end: set by a write that sent only
 // part of its bytes, kept through a write that sent nothing and through Close and Open, cleared
 // by a whole write.
-TEST(WriteCutShort, FollowsTheLastWriteThatSentAnythingOnThisOpening) {
+TEST(MayHoldCutLine, FollowsTheLastWriteThatSentAnythingOnThisOpening) {
   PtyPair pty;  // not recording: the far end takes what fits in its buffer and then nothing
   TComPort port;
   port.SetPort(pty.SlavePath());
   port.Timeouts().SetWriteTotalMultiplier(0);
   port.Timeouts().SetWriteTotalConstant(300);
   port.Open();
-  EXPECT_FALSE(port.WriteCutShort());
+  EXPECT_FALSE(port.MayHoldCutLine());
   const std::u16string big(1 << 20, u'c');
   const int sent = port.WriteStr(big);
   ASSERT_GT(sent, 0);
   ASSERT_LT(sent, static_cast<int>(big.size()));
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   // The far end's buffer is still full: this write sends nothing, and the cut-off start stays
   // what the far end holds last.
   EXPECT_EQ(port.WriteStr(u"\r\n"), 0);
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   // Once the far end reads, a whole write ends the cut-off one.
   pty.StartRecording();
   EXPECT_EQ(port.WriteStr(u"\r\n"), 2);
-  EXPECT_FALSE(port.WriteCutShort());
+  EXPECT_FALSE(port.MayHoldCutLine());
   EXPECT_EQ(pty.WaitForBytes(static_cast<std::size_t>(sent) + 2, 5s).size(), static_cast<std::size_t>(sent) + 2);
 
   pty.StopRecording();
   ASSERT_LT(port.WriteStr(big), static_cast<int>(big.size()));
-  ASSERT_TRUE(port.WriteCutShort());
+  ASSERT_TRUE(port.MayHoldCutLine());
   // Closing does not end the line the device holds: the flag stays with the port's name, and
   // another name has its own.
   port.Close();
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   port.SetPort("/nonexistent/veska-other-port");
-  EXPECT_FALSE(port.WriteCutShort());
+  EXPECT_FALSE(port.MayHoldCutLine());
   port.SetPort(pty.SlavePath());
   port.Open();
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   port.Close();
 }
 

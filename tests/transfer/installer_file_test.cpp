@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
@@ -87,7 +88,14 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"ends in a bell\a\x7F", "ends in a bell"},
                     TrimCase{"ファイルが見つかりません。", "ファイルが見つかりません。"},
                     TrimCase{". \r\n", ""},
-                    TrimCase{"", ""}));
+                    TrimCase{"", ""}),
+    [](const testing::TestParamInfo<TrimCase>& info) {
+      // The case's place, and the raw text's first letters and digits (ASCII only).
+      std::string name = "Case" + std::to_string(info.index) + "_";
+      for (const char* p = info.param.raw; *p && name.size() < 30; ++p)
+        if (static_cast<unsigned char>(*p) < 0x80 && std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      return name;
+    });
 
 TEST(SystemErrorText, IsTheSystemsOwnText) {
   EXPECT_EQ(SystemErrorText(ENOENT), std::strerror(ENOENT));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "installer_oracle.h"
 #include "text/utf8.h"
 #include "transfer/code_page.h"
 #include "transfer/installer_text.h"

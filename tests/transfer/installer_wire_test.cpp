@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "installer_oracle.h"
 #include "transfer/installer_text.h"
 #include "transfer/installer_wire.h"
 #include "transfer/transfer_errors.h"

@@ -291,7 +291,7 @@ TEST_F(TransferFailureTest, XoffBeforeTheEndOfFileByteSaysItWasNotSent) {
   EXPECT_EQ(lamp.writes.size(), 3u);  // two lines and the end-of-file byte
   EXPECT_EQ(host.log, kFailed);
   EXPECT_TRUE(port.Connected());
-  EXPECT_FALSE(port.WriteCutShort());  // nothing of it went out: no broken line to end
+  EXPECT_FALSE(port.MayHoldCutLine());  // nothing of it went out: no broken line to end
   pty.SendFromDevice("\x11");
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(pty.Received(), program);  // given up at the time-out, never sent later
@@ -372,7 +372,7 @@ TEST_F(TransferFailureTest, ALineEndHeldOffIsAShortWriteAndTheNextRetryStillEnds
   } catch (const EShortWrite& e) {
     cut = e.Sent();
   }
-  ASSERT_TRUE(port.WriteCutShort());
+  ASSERT_TRUE(port.MayHoldCutLine());
   pty.SendFromDevice("\x13");
   std::this_thread::sleep_for(100ms);  // let the tty take the XOFF before the next write
   pty.StartRecording();  // the device reads again, but holds the line off
@@ -389,7 +389,7 @@ TEST_F(TransferFailureTest, ALineEndHeldOffIsAShortWriteAndTheNextRetryStillEnds
                  "The write of the line end that closes the line cut off last time timed out: only 0 of its 2 "
                  "bytes went out, so the device holds an incomplete program");
   }
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   pty.SendFromDevice("\x11");
   host.log.clear();
   EXPECT_EQ(RunExpecting(), "");

@@ -30,10 +30,7 @@ void RecordingView::ShowMessageBox(const std::string& caption, const std::string
   if (onBox) onBox(boxes.back());
 }
 
-void RecordingView::PostToUiThread(std::function<void()> work) {
-  const std::lock_guard<std::mutex> lock(mutex_);
-  pending_.push_back(std::move(work));
-}
+void RecordingView::PostToUiThread(std::function<void()> work) { posted_.Post(std::move(work)); }
 
 void RecordingView::WriteErrorLine(const std::string& caption, const std::string& text) {
   errorLines.push_back(caption + ": " + text);
@@ -50,16 +47,7 @@ void RecordingView::RepaintLamp(const TComLed& lamp) {
 
 void RecordingView::ProcessPendingEvents() {
   ++pendingEventRuns;
-  for (;;) {
-    std::function<void()> work;
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (pending_.empty()) return;
-      work = std::move(pending_.front());
-      pending_.pop_front();
-    }
-    work();
-  }
+  posted_.RunAll();
 }
 
 bool RecordingView::RunSetupDialog(SetupForm& form) {

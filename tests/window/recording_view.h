@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "window/main_window.h"
+#include "window/posted_work.h"
 
 struct ShownBox {
   enum Kind { Error, Message } kind;
@@ -20,6 +21,8 @@ struct ShownBox {
 
 class RecordingView : public MainWindowView {
  public:
+  RecordingView() { posted_.SetWake([] { return true; }); }  // processed by ProcessPendingEvents
+
   // The behaviour this view belongs to: CloseWindow asks it, as a real window's close does.
   void Attach(MainWindow& window) { window_ = &window; }
 
@@ -65,6 +68,5 @@ class RecordingView : public MainWindowView {
 
  private:
   MainWindow* window_ = nullptr;
-  std::mutex mutex_;
-  std::deque<std::function<void()>> pending_;
+  PostedWork posted_;
 };

@@ -86,13 +86,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StopCase{"slash_above", u"a/", u"a/."}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
-TEST(ErrorMessage, TakesTheErrorsWordsButSaysWhatRanOutOfMemory) {
-  EXPECT_EQ(ErrorMessage(std::runtime_error("Port Not Open")), "Port Not Open");
-  EXPECT_EQ(ErrorMessage(std::bad_alloc()), "Not enough memory to carry out the command");
-  EXPECT_EQ(ErrorMessage(std::bad_array_new_length()), "Not enough memory to carry out the command");
-  // And the error box then ends it with a full stop.
-  EXPECT_EQ(ErrorBoxText(std::string_view(ErrorMessage(std::bad_alloc()))),
-            "Not enough memory to carry out the command.");
+TEST(ErrorText, TakesTheErrorsWordsButSaysWhatRanOutOfMemory) {
+  EXPECT_EQ(ErrorText(std::runtime_error("Port Not Open")), "Port Not Open.");
+  EXPECT_EQ(ErrorText(std::runtime_error("Unable to open com port (Error: 2)")),
+            "Unable to open com port (Error: 2)");
+  EXPECT_EQ(ErrorText(std::bad_alloc()), "Not enough memory to carry out the command.");
+  EXPECT_EQ(ErrorText(std::bad_array_new_length()), "Not enough memory to carry out the command.");
 }
 
 struct StatusCase {

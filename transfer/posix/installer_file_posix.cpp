@@ -6,23 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "serial/posix/file_descriptor.h"
 #include "transfer/transfer_errors.h"
 
 namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int Get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Only a regular file of a sensible size can be an installer: a FIFO would block, a link to
 // /dev/zero never end, a huge sparse file exhaust memory or freeze the window.
@@ -47,7 +34,7 @@ std::string ReadInstallerFile(const std::string& name) {
   do fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   while (fd < 0 && errno == EINTR);
   if (fd < 0) throw EInstallerFile(FullPath(name), errno);
-  FileHandle file(fd);
+  const FileDescriptor file(fd);
   if (::fstat(fd, &info) != 0) throw EInstallerFile(FullPath(name), errno);
   CheckKind(name, info);
 

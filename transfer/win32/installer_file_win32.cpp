@@ -1,32 +1,15 @@
 // Reading the installer file with the Win32 file API.
 #include "transfer/installer_file.h"
 
+#include "serial/win32/kernel_handle.h"
 #include "serial/win32/win32_api.h"
 #include "transfer/transfer_errors.h"
 
-namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(HANDLE handle) : handle_(handle) {}
-  ~FileHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  HANDLE Get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
-}  // namespace
-
 std::string ReadInstallerFile(const std::string& name) {
   // Others may read the file while we do, but not change it under us.
-  FileHandle file(CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (file.Get() == INVALID_HANDLE_VALUE) throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
+  KernelHandle file(CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
   // Only a disk file of a sensible size can be an installer: reading a pipe or a device could
   // block or never end, and a huge file would exhaust memory or freeze the window.
   if (GetFileType(file.Get()) != FILE_TYPE_DISK)

@@ -1,6 +1,7 @@
 // What the window offers beyond its pixels: the lamps as assistive technology sees them (names,
 // states, announced changes), the palette the fixed status colours stay readable on, and the
-// settings dialog's face on a scaled screen. Also run with QT_SCALE_FACTOR=2 (qt.scaled.*).
+// settings dialog's face on a scaled screen. Also built as qt_look_scaled_test and run with
+// QT_SCALE_FACTOR=2 (qt.scaled.*).
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -21,6 +22,10 @@
 #include "app/qt/readable_palette.h"
 #include "app_test_support.h"
 #include "window/setup_form.h"
+
+#ifndef VESKA_SCREEN_SCALE
+#define VESKA_SCREEN_SCALE 1  // the scaled run's build says 2
+#endif
 
 namespace {
 
@@ -178,13 +183,15 @@ TEST(DialogFont, ScalableFaceAboveScaleOne) {
 }
 
 // Under QT_SCALE_FACTOR=2 (qt.scaled.*) the dialog draws with a face that has outlines; unscaled
-// with its design face.
+// with its design face. The build says which screen this run must have, so a scale that never
+// reached the program fails here rather than passing as the unscaled case.
 TEST(DialogFont, TheDialogUsesTheFaceForItsScreen) {
   CountingDeviceLayer layer;
   TComPort port{layer};
   SetupForm setup(port, {"/dev/ttyS0"});
   TComSetupFrm dialog(setup);
   const double ratio = dialog.devicePixelRatioF();
+  ASSERT_EQ(ratio, double{VESKA_SCREEN_SCALE}) << "the screen scale this run was started with";
   const QString family = QFontInfo(dialog.font()).family();
   EXPECT_EQ(family, DialogFontFace(ratio)) << "device-pixel ratio " << ratio;
   if (ratio > 1.0) {

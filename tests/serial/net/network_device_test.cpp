@@ -256,7 +256,7 @@ TEST_F(RemotePortTest, StalledServerHoldsTheWriteUntilItsTimeOut) {
   EXPECT_LT(sent, static_cast<int>(block.size()));
   EXPECT_GE(took, 950ms);
   EXPECT_LT(took, 4000ms);
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   std::this_thread::sleep_for(300ms);
   EXPECT_EQ(pty.Received(), "START");
 }
@@ -282,7 +282,7 @@ TEST_F(RemotePortTest, ServerClosingMidWriteIsAGoneDevice) {
   }
   EXPECT_EQ(code, ceWrite);
   EXPECT_FALSE(port.Connected());
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   EXPECT_EQ(pty.WaitForBytes(21, 2s), "10 PRINT 1\r\n20 PRINT ");
 }
 

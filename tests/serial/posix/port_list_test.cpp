@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -47,7 +48,18 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"", "A", true}, OrderCase{"A", "", false},
         // Device paths: ttyS before ttyUSB ('s' < 'u'), ttyACM before ttyAMA.
         OrderCase{"/dev/ttyS0", "/dev/ttyUSB0", true}, OrderCase{"/dev/ttyACM0", "/dev/ttyama0", true},
-        OrderCase{"/dev/ttyUSB0", "/dev/ttyS1", false}));
+        OrderCase{"/dev/ttyUSB0", "/dev/ttyS1", false}),
+    [](const testing::TestParamInfo<OrderCase>& info) {
+      // The two names, letters and digits only, and the case's place (two cases may differ
+      // only in what is dropped).
+      std::string name;
+      for (const char* side : {info.param.a, info.param.b}) {
+        name += '_';
+        for (const char* p = side; *p; ++p)
+          if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+      }
+      return "Case" + std::to_string(info.index) + name;
+    });
 
 // The listing on a fake root: ttys in sysfs, nodes and links in /dev.
 class FakeTree : public FakeSystemRoot {

@@ -63,8 +63,6 @@ struct SpeedCase {
   int custom;
   std::uint32_t expected;
 };
-// Names the case in test listings (ctest takes them from there).
-void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.expected; }
 
 class SpeedOnPty : public LineStateOnPty, public ::testing::WithParamInterface<SpeedCase> {};
 
@@ -88,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{br256000, 0, 256000}, SpeedCase{brCustom, 9600, 9600},
                       SpeedCase{brCustom, 31250, 31250}, SpeedCase{brCustom, 250000, 250000}),
     [](const auto& info) {
-      return std::string(DisplayText(info.param.rate)) + std::to_string(info.param.expected);
+      return (info.param.rate == brCustom ? "Custom" : "Standard") + std::to_string(info.param.expected);
     });
 
 TEST_F(LineStateOnPty, SpeedChangesBackFromCustomToStandard) {

@@ -272,7 +272,7 @@ class DriverRun {
 
   Seen Now(std::string message) const {
     return {std::move(message), lamps.connection, lamps.transmission ? Lamp::Lit : Lamp::Off, port.Connected(),
-            port.WriteCutShort()};
+            port.MayHoldCutLine()};
   }
 
   // The program idles, handling what the watcher hands over, until the user would see `expected`

@@ -69,7 +69,7 @@ TEST_F(UsbUnplugReplug, UnplugMidTransferFailsTheWriteAndSendsNothingMore) {
   EXPECT_LT(took, kFailureBound);
   EXPECT_EQ(host.done, 0);
   EXPECT_FALSE(port.Connected());  // the port closed itself: the device is gone
-  EXPECT_TRUE(port.WriteCutShort());
+  EXPECT_TRUE(port.MayHoldCutLine());
   EXPECT_FALSE(farEnd.Plugged());
   std::this_thread::sleep_for(1s);  // anything late would arrive now
   EXPECT_EQ(farEnd.Collect().bytes, NumberedLines(kCutAfter));
@@ -85,7 +85,7 @@ TEST_F(UsbUnplugReplug, ReplugThenTheNextTransferEndsTheCutLineAndSendsEverythin
   transfer.SetPacing({0ms, 0ms});
   ASSERT_EQ(ErrorOf([&] { transfer.Run(InstallerChoice::Veska); }), "");
   EXPECT_EQ(host.done, 1);
-  EXPECT_FALSE(port.WriteCutShort());
+  EXPECT_FALSE(port.MayHoldCutLine());
   // The port cannot know how much of the failed write went out, so the line that may stand
   // open on the device is ended first.
   EXPECT_EQ(farEnd.Collect().bytes, "\r\n" + NumberedLines(kLines) + "\x1a");
