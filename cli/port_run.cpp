@@ -73,7 +73,7 @@ PortResult SendToPort(const std::string& port, const PortRunContext& context) {
       result.status = transfer.Run(context.wire) == TransferOutcome::Sent ? ExitStatus::Sent : ExitStatus::Interrupted;
     } catch (const EShortWrite& error) {
       result.status = ExitStatus::Write;
-      result.message = ErrorBoxText(ErrorMessage(error));
+      result.message = ErrorText(error);
       if (LeavesCutLine(error)) {
         if (!context.stop.Requested() && EndCutLine(com))
           result.message += " The cut line was ended with CR LF once the device took bytes again.";

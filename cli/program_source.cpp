@@ -38,7 +38,7 @@ LoadedProgram LoadProgram(const std::string& name) {
     program.wire = LoadWire(file);
   } catch (const std::exception& error) {
     program.status = StatusOfError(error);
-    program.error = ErrorBoxText(ErrorMessage(error));
+    program.error = ErrorText(error);
   }
   return program;
 }
