@@ -47,6 +47,11 @@ elseif(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "veskasend-${PROJECT_VERSION}-win64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # The sample installer, with the line ends Windows' editors expect, in a folder of its own:
+  # started there, the program finds it.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/sample/VESKA.BAS ${PROJECT_BINARY_DIR}/sample/VESKA.BAS
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/sample/VESKA.BAS DESTINATION sample)
 endif()
 
 include(CPack)

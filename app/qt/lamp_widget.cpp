@@ -3,12 +3,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/qt/lamp_picture.h"
 #include "window/lamp_text.h"
 #include "window/layout.h"
 
 namespace {
+
+constexpr int kRingWidth = 2;
 
 // A lamp as a read-only check box: checked while lit. Screen readers then read its name with
 // "checked"/"not checked" and announce the change, where a plain widget is an unnamed filler.
@@ -80,4 +83,13 @@ void LampWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(QPoint(CentredOffset(width(), picture.width()), CentredOffset(height(), picture.height())),
                     picture);
+  // The two reds differ by less than 3:1 and not at all to some eyes: a lit lamp is also ringed,
+  // in the text colour, in the margin around its picture.
+  if (Lit()) {
+    painter.setPen(QPen(palette().color(QPalette::WindowText), kRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double margin = (std::min(width(), height()) - picture.width()) / 2.0;
+    const double inset = std::max(1.0, margin / 2.0);
+    painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+  }
 }

@@ -127,7 +127,7 @@ TEST_F(Look, EachLampChangeIsAnnouncedOnce) {
 }
 
 TEST(ReadablePalette, ADarkSystemPaletteGivesWayToTheLightOne) {
-  const QPalette light = QApplication::style()->standardPalette();
+  const QPalette light = LightPalette();
   QPalette dark = light;
   dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
   dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
@@ -144,7 +144,7 @@ TEST(ReadablePalette, ADarkSystemPaletteGivesWayToTheLightOne) {
   };
   const Case cases[] = {
       {"dark system palette", dark, true, light},
-      {"the style's light palette", light, false, light},
+      {"the program's light palette", light, false, light},
       {"another light palette is kept", warmLight, false, warmLight},
   };
   for (const Case& c : cases) {
