@@ -58,24 +58,31 @@ LampWidget::LampWidget(QWidget* parent)
 
 void LampWidget::Show(const TComLed* lamp) {
   lamp_ = lamp;
-  announcedLit_ = Lit();
+  announcedLit_ = shownLit_ = Lit();
   if (lamp_) setAccessibleName(QString::fromUtf8(LampName(lamp_->Signal())));
 }
 
 void LampWidget::Repaint() {
   update();
-  if (Lit() != announcedLit_) {
-    announcedLit_ = Lit();
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    if (announcer_) {
-      announcer_(event);
-    } else {
-      QAccessible::updateAccessibility(&event);
-    }
+  if (Lit() != shownLit_) {
+    shownLit_ = Lit();
+    pace_.Changed();
   }
   emit Changed(Lit());
+}
+
+void LampWidget::AnnounceIfChanged() {
+  // A blink that ended where it began is no news.
+  if (Lit() == announcedLit_) return;
+  announcedLit_ = Lit();
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  if (announcer_) {
+    announcer_(event);
+  } else {
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void LampWidget::paintEvent(QPaintEvent*) {
