@@ -17,7 +17,10 @@ declare -A step_packages=(
   # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
   # openbox: a real window manager on Xvfb (centring with the frame); locales, libc-l10n: a
   # non-UTF-8 locale (ja_JP.eucJP) and its system messages.
-  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox locales libc-l10n"
+  # qt6-gtk-platformtheme: the window under a dark GTK theme (GTK's own Adwaita:dark); dbus,
+  # at-spi2-core, python3-pyatspi: the screen reader's view over AT-SPI in a session of its own;
+  # bwbasic: a BASIC interpreter as the device that runs the sample installer.
+  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox locales libc-l10n qt6-gtk-platformtheme dbus at-spi2-core python3-pyatspi python3-gi bwbasic"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"
