@@ -5,7 +5,8 @@
 #   bash scripts/setup.sh [step...]        (no step: every step)
 #
 # Steps: build (the Linux program; all that scripts/run.sh needs), test (and unit, its name in
-# scripts/test.sh), asan, tsan, qt_tsan, fuzz, windows, qemu, release, screenshots. A new step is one line in the table below: its packages, and
+# scripts/test.sh), asan, tsan, qt_tsan, fuzz, windows, qemu, release (also a step of
+# scripts/test.sh), screenshots. A new step is one line in the table below: its packages, and
 # "@other" for the steps it builds on.
 set -euo pipefail
 
@@ -28,7 +29,8 @@ declare -A step_packages=(
   [fuzz]="@asan"
   # x86-64 only, the posix threads variant (the toolchain file's compiler), not the metapackage.
   [windows]="@test g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
-  [release]="@build @windows dpkg-dev file desktop-file-utils appstream lintian devscripts"
+  # debhelper: the source package (debian/); x11-utils: its window test finds the window.
+  [release]="@build @windows dpkg-dev file desktop-file-utils appstream lintian devscripts debhelper x11-utils"
   # QEMU, a static busybox for the guest and cpio for its initramfs (scripts/test-qemu.sh).
   [qemu]="@test qemu-system-x86 busybox-static cpio"
   # x11-utils: xwininfo finds the window to grab; xdotool clicks Config under Wine.

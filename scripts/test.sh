@@ -10,6 +10,9 @@
 #   fuzz      a 30-second fuzzing run of the installer decoding
 #   windows   the Windows cross build and its tests under Wine (scripts/test-windows.sh)
 #   qemu      the serial layer on a real UART driver in a QEMU guest (scripts/test-qemu.sh)
+#   release   two releases under different time zones and umasks are byte-identical, and the
+#             Debian source package builds lintian-clean and passes debian/tests
+#             (scripts/test-release.sh)
 #
 #   bash scripts/test.sh [step...]      (no step: all of them, in this order)
 #
@@ -19,7 +22,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
-all_steps=(unit asan tsan qt_tsan fuzz windows qemu)
+all_steps=(unit asan tsan qt_tsan fuzz windows qemu release)
 
 # Each step runs in a subshell with errexit: its first failing command ends it, and only it.
 step_unit() {
@@ -46,6 +49,7 @@ step_qt_tsan() {
 step_fuzz() { bash "$root/scripts/fuzz.sh" 30; }
 step_windows() { bash "$root/scripts/test-windows.sh"; }
 step_qemu() { bash "$root/scripts/test-qemu.sh"; }
+step_release() { bash "$root/scripts/test-release.sh"; }
 
 steps=("$@")
 ((${#steps[@]} > 0)) || steps=("${all_steps[@]}")
