@@ -42,6 +42,9 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, fonts-ipafont-gothic")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # socat: the virtual null-modem of the README's trial without a device.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS socat)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VESKA_HOMEPAGE}")
 elseif(WIN32)
   # veskasend-<version>-win64.zip: the program and how to run it, at the top of the archive.
   set(CPACK_GENERATOR ZIP)
