@@ -91,12 +91,11 @@ void LampWidget::paintEvent(QPaintEvent*) {
   painter.drawImage(QPoint(CentredOffset(width(), picture.width()), CentredOffset(height(), picture.height())),
                     picture);
   // The two reds differ by less than 3:1 and not at all to some eyes: a lit lamp is also ringed,
-  // in the text colour, in the margin around its picture.
+  // in the text colour, along the edge of its area, clear of the picture and its corners.
   if (Lit()) {
     painter.setPen(QPen(palette().color(QPalette::WindowText), kRingWidth));
     painter.setBrush(Qt::NoBrush);
-    const double margin = (std::min(width(), height()) - picture.width()) / 2.0;
-    const double inset = std::max(1.0, margin / 2.0);
-    painter.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+    const double radius = std::min(width(), height()) / 2.0 - kRingWidth / 2.0;
+    painter.drawEllipse(QRectF(rect()).center(), radius, radius);
   }
 }

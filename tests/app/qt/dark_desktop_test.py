@@ -68,6 +68,8 @@ class DarkDesktop(unittest.TestCase):
         offered = dict(item.split("=") for item in program.facts("system-palette")[0].split())
         self.assertLess(desk.luminance(bytes.fromhex(offered["window"][1:])),
                         desk.luminance(bytes.fromhex(offered["text"][1:])), "the desktop offered no dark palette")
+        if THEMES[name].get("QT_STYLE_OVERRIDE"):
+            self.assertEqual(program.facts("style"), [THEMES[name]["QT_STYLE_OVERRIDE"].lower()], text)
         geometry = {g.split()[0]: tuple(int(v) for v in g.split()[1:]) for g in program.facts("geometry")}
 
         _, _, idle = desk.read_ppm(os.path.join(grabs, "idle.ppm"))

@@ -84,6 +84,7 @@ class Program:
                 full[name] = value
         full["LD_PRELOAD"] = probe
         self.lines = []
+        self.seen_at = {}  # each line's first arrival, taken as it comes
         self.process = subprocess.Popen([program], cwd=folder, env=full, stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -91,7 +92,9 @@ class Program:
 
     def _read(self):
         for line in self.process.stdout:
-            self.lines.append(line.rstrip("\n"))
+            line = line.rstrip("\n")
+            self.seen_at.setdefault(line, time.monotonic())
+            self.lines.append(line)
 
     def wait_for(self, predicate, timeout):
         end = time.monotonic() + timeout

@@ -109,11 +109,10 @@ class ScreenReader(unittest.TestCase):
     def test_a_transfer_is_announced_at_a_pace_a_reader_can_speak(self):
         events = []
 
+        # Only noted here: asking the program about the source now would make the reader wait on
+        # the program, which is busy sending.
         def heard(event):
-            try:
-                events.append((time.monotonic(), event.type, event.source.name, event.source.getRoleName()))
-            except Exception:  # a source gone in the meantime
-                pass
+            events.append((time.monotonic(), event.type, event.source))
 
         kinds = ["object:state-changed:checked", "object:property-change:accessible-name"]
         for kind in kinds:
@@ -134,14 +133,20 @@ class ScreenReader(unittest.TestCase):
                 time.sleep(0.02)
             return False
 
-        self.assertTrue(pump_until(lambda: "transfer" in program.lines, 30), "\n".join(program.lines))
-        started = time.monotonic()
-        self.assertTrue(pump_until(lambda: "done" in program.lines, 90), "\n".join(program.lines))
-        took = time.monotonic() - started
+        self.assertTrue(pump_until(lambda: "done" in program.lines, 120), "\n".join(program.lines))
         pump_until(lambda: False, 3)  # late announcements of the end
         self.assertGreater(port.received.count(b"\r\n"), 25, "the transfer did not run")
+        def described(source):
+            try:
+                return source.name, source.getRoleName()
+            except GLib.GError:  # gone since: the Setup dialog, the "Done." box
+                return None, None
 
-        sys.stderr.write("heard in %.1f s: %d events\n" % (took, len(events)))
+        events = [(when, kind) + described(source) for when, kind, source in events]
+        self.assertTrue(events, "nothing was heard")
+        # The transfer as long as it ran, from the program's own word, taken as it came.
+        took = program.seen_at["done"] - program.seen_at["transfer"]
+        sys.stderr.write("heard %d events in %.1f s\n" % (len(events), took))
 
         def of(kind, name):
             return [e for e in events if e[1].startswith(kind) and e[2] == name]
