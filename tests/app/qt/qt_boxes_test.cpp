@@ -87,6 +87,8 @@ struct MarkupCase {
   void (QtMessageBoxes::*show)(QWidget*, const QString&, const QString&);
 };
 
+void PrintTo(const MarkupCase& c, std::ostream* out) { *out << c.name; }
+
 class BoxText : public ::testing::TestWithParam<MarkupCase> {};
 
 TEST_P(BoxText, MarkupIsShownAsWritten) {
