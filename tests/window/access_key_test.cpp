@@ -1,6 +1,7 @@
 // Captions with their access keys, and the Setup dialog's keys: one each, none shared.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "window/access_key.h"
