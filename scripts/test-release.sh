@@ -13,6 +13,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 fail() { printf 'FAIL: %s\n' "$*"; exit 1; }
 export VESKA_MAINTAINER=${VESKA_MAINTAINER:-"The veskasend developers <veskasend@developers.invalid>"}
+# Both runs pack with one time: taken once here, not from whatever commit each run finds.
+if [[ -z ${SOURCE_DATE_EPOCH:-} ]]; then
+  SOURCE_DATE_EPOCH=$(git -C "$root" log -1 --format=%ct) || fail "no SOURCE_DATE_EPOCH and no git history"
+fi
+export SOURCE_DATE_EPOCH
 
 kept="$root/build-release-compare"
 rm -rf "$kept"
