@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
       case ParsedCommandLine::Action::Exit:
         return static_cast<int>(parsed.status);
       case ParsedCommandLine::Action::ListPorts:
-        PrintPortListing(std::cout, parsed.settings.json);
+        PrintPortListing(std::cout, std::cerr, parsed.settings.json);
         return std::cout.flush() ? 0 : static_cast<int>(ExitStatus::Internal);
       case ParsedCommandLine::Action::Send:
         break;

@@ -3,5 +3,6 @@
 
 #include <ostream>
 
-// One port a line for people; with json, a JSON array of objects (cli/port_listing_format.h).
-void PrintPortListing(std::ostream& out, bool json);
+// One port a line for people; with json, a JSON array of objects (cli/port_listing_format.h). No
+// port at all is said on err.
+void PrintPortListing(std::ostream& out, std::ostream& err, bool json);

@@ -42,11 +42,19 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wine, fonts-ipafont-gothic")
   set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+  # socat: the virtual null-modem of the README's trial without a device.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS socat)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${VESKA_HOMEPAGE}")
 elseif(WIN32)
   # veskasend-<version>-win64.zip: the program and how to run it, at the top of the archive.
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "veskasend-${PROJECT_VERSION}-win64")
   set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+  # The sample installer, with the line ends Windows' editors expect, in a folder of its own:
+  # started there, the program finds it.
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/sample/VESKA.BAS ${PROJECT_BINARY_DIR}/sample/VESKA.BAS
+                 @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${PROJECT_BINARY_DIR}/sample/VESKA.BAS DESTINATION sample)
 endif()
 
 include(CPack)

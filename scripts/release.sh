@@ -9,9 +9,12 @@
 #
 # VESKA_MAINTAINER is the Debian package's Maintainer; without it the package names no address
 # and lintian reports that. Every file is packed with the time of the last commit
-# (SOURCE_DATE_EPOCH, unless set already): two runs on one commit give the same bytes. The .deb is
-# checked with lintian and hardening-check, the metainfo with appstreamcli.
+# (SOURCE_DATE_EPOCH, unless set already): two runs on one commit give the same bytes, whatever
+# the builder's time zone and umask (both are pinned here). The .deb is checked with lintian and
+# hardening-check, the metainfo with appstreamcli.
 set -euo pipefail
+umask 022
+export TZ=UTC
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
 bash "$root/scripts/setup.sh" release

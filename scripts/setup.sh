@@ -5,7 +5,8 @@
 #   bash scripts/setup.sh [step...]        (no step: every step)
 #
 # Steps: build (the Linux program; all that scripts/run.sh needs), test (and unit, its name in
-# scripts/test.sh), asan, tsan, qt_tsan, fuzz, windows, qemu, format, release, screenshots. A new step is one line in the table below: its packages, and
+# scripts/test.sh), asan, tsan, qt_tsan, fuzz, windows, qemu, release (also a step of
+# scripts/test.sh), format, screenshots. A new step is one line in the table below: its packages, and
 # "@other" for the steps it builds on.
 set -euo pipefail
 
@@ -19,7 +20,10 @@ declare -A step_packages=(
   # non-UTF-8 locale (ja_JP.eucJP) and its system messages.
   # ser2net, python3-serial: the two port servers the remote-port tests start on loopback;
   # iproute2: the network namespaces of those tests (unreachable names and addresses).
-  [test]="@build python3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n ser2net python3-serial iproute2"
+  # qt6-gtk-platformtheme: the window under a dark GTK theme (GTK's own Adwaita:dark); dbus,
+  # at-spi2-core, python3-pyatspi: the screen reader's view over AT-SPI in a session of its own;
+  # bwbasic: a BASIC interpreter as the device (paced by its prompt; running the sample installer).
+  [test]="@build python3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n ser2net python3-serial iproute2 qt6-gtk-platformtheme dbus at-spi2-core python3-pyatspi python3-gi bwbasic"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"
@@ -27,7 +31,8 @@ declare -A step_packages=(
   [fuzz]="@asan"
   # x86-64 only, the posix threads variant (the toolchain file's compiler), not the metapackage.
   [windows]="@test g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64"
-  [release]="@build @windows dpkg-dev file desktop-file-utils appstream lintian devscripts"
+  # debhelper: the source package (debian/); x11-utils: its window test finds the window.
+  [release]="@build @windows dpkg-dev file desktop-file-utils appstream lintian devscripts debhelper x11-utils"
   # QEMU, a static busybox for the guest and cpio for its initramfs (scripts/test-qemu.sh).
   [qemu]="@test qemu-system-x86 busybox-static cpio"
   # The C++ files' layout (.clang-format; scripts/check-format.sh).

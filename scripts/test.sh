@@ -10,6 +10,9 @@
 #   fuzz      a 30-second fuzzing run of the installer decoding
 #   windows   the Windows cross build and its tests under Wine (scripts/test-windows.sh)
 #   qemu      the serial layer on a real UART driver in a QEMU guest (scripts/test-qemu.sh)
+#   release   two releases under different time zones and umasks are byte-identical, and the
+#             Debian source package builds lintian-clean and passes debian/tests
+#             (scripts/test-release.sh)
 #   format    every C++ file laid out as .clang-format says (scripts/check-format.sh)
 #
 #   bash scripts/test.sh [step...]      (no step: all of them, in this order)
@@ -20,7 +23,7 @@
 set -uo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=${JOBS:-$(nproc)}
-all_steps=(unit asan tsan qt_tsan fuzz windows qemu format)
+all_steps=(unit asan tsan qt_tsan fuzz windows qemu release format)
 
 # Each step runs in a subshell with errexit: its first failing command ends it, and only it.
 step_unit() {
@@ -47,6 +50,7 @@ step_qt_tsan() {
 step_fuzz() { bash "$root/scripts/fuzz.sh" 30; }
 step_windows() { bash "$root/scripts/test-windows.sh"; }
 step_qemu() { bash "$root/scripts/test-qemu.sh"; }
+step_release() { bash "$root/scripts/test-release.sh"; }
 step_format() { bash "$root/scripts/check-format.sh"; }
 
 steps=("$@")

@@ -14,7 +14,9 @@
 #include <QShowEvent>
 
 #include "app/qt/app_fonts.h"
+#include "app/qt/setup_list_box.h"
 #include "app/qt/x11_frame_extents.h"
+#include "window/access_key.h"
 #include "window/setup_dialog_keys.h"
 #include "window/setup_dialog_layout.h"
 
@@ -52,6 +54,8 @@ TComSetupFrm::TComSetupFrm(SetupForm& form, QWidget* parent)
   auto* group = new QGroupBox(QString::fromUtf8(layout::kGroupCaption), this);
   group->setObjectName("SettingsGroup");
   group->setGeometry(ToQRect(layout::kGroupBox));
+  // The caption's blanks are there for the frame's look; a screen reader would read them out.
+  group->setAccessibleName(QString::fromUtf8(layout::kGroupCaption).trimmed());
 
   // Created in the tab order: Port, Baud rate, Data bits, Stop bits, Parity, Flow control.
   QWidget* previous = nullptr;
@@ -83,7 +87,7 @@ TComSetupFrm::TComSetupFrm(SetupForm& form, QWidget* parent)
 
 QComboBox* TComSetupFrm::AddList(QWidget* group, SetupList which, const char* name, const char* caption) {
   const layout::ListRow& row = layout::kRows[static_cast<std::size_t>(which)];
-  auto* list = new QComboBox(group);
+  auto* list = new SetupListBox(group);
   list->setObjectName(name);
   list->setEditable(false);  // pick only: no value of the user's own
   for (const std::string& entry : form_.Entries(which)) list->addItem(QString::fromStdString(entry));
@@ -95,7 +99,12 @@ QComboBox* TComSetupFrm::AddList(QWidget* group, SetupList which, const char* na
     if (index >= 0) form_.Pick(which, static_cast<std::size_t>(index));
   });
 
-  auto* label = new QLabel(QString::fromUtf8(caption), group);
+  // Named after its label: on this platform Qt names a drop-down list by its value otherwise
+  // ("9600 combo box").
+  list->setAccessibleName(QString::fromUtf8(caption));
+
+  // Alt and the label's key focus the list, as the label is its buddy.
+  auto* label = new QLabel(QString::fromStdString(WithAccessKey(caption, row.accessKey)), group);
   label->setObjectName(QString::fromLatin1(name) + "Label");
   label->move(row.label.left, row.label.top);
   label->adjustSize();  // labels take the size of their text

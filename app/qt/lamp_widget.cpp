@@ -3,12 +3,15 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPainter>
+#include <algorithm>
 
 #include "app/qt/lamp_picture.h"
 #include "window/lamp_text.h"
 #include "window/layout.h"
 
 namespace {
+
+constexpr int kRingWidth = 2;
 
 // A lamp as a read-only check box: checked while lit. Screen readers then read its name with
 // "checked"/"not checked" and announce the change, where a plain widget is an unnamed filler.
@@ -55,24 +58,31 @@ LampWidget::LampWidget(QWidget* parent)
 
 void LampWidget::Show(const TComLed* lamp) {
   lamp_ = lamp;
-  announcedLit_ = Lit();
+  announcedLit_ = shownLit_ = Lit();
   if (lamp_) setAccessibleName(QString::fromUtf8(LampName(lamp_->Signal())));
 }
 
 void LampWidget::Repaint() {
   update();
-  if (Lit() != announcedLit_) {
-    announcedLit_ = Lit();
-    QAccessible::State changed;
-    changed.checked = true;
-    QAccessibleStateChangeEvent event(this, changed);
-    if (announcer_) {
-      announcer_(event);
-    } else {
-      QAccessible::updateAccessibility(&event);
-    }
+  if (Lit() != shownLit_) {
+    shownLit_ = Lit();
+    pace_.Changed();
   }
   emit Changed(Lit());
+}
+
+void LampWidget::AnnounceIfChanged() {
+  // A blink that ended where it began is no news.
+  if (Lit() == announcedLit_) return;
+  announcedLit_ = Lit();
+  QAccessible::State changed;
+  changed.checked = true;
+  QAccessibleStateChangeEvent event(this, changed);
+  if (announcer_) {
+    announcer_(event);
+  } else {
+    QAccessible::updateAccessibility(&event);
+  }
 }
 
 void LampWidget::paintEvent(QPaintEvent*) {
@@ -80,4 +90,12 @@ void LampWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawImage(QPoint(CentredOffset(width(), picture.width()), CentredOffset(height(), picture.height())),
                     picture);
+  // The two reds differ by less than 3:1 and not at all to some eyes: a lit lamp is also ringed,
+  // in the text colour, along the edge of its area, clear of the picture and its corners.
+  if (Lit()) {
+    painter.setPen(QPen(palette().color(QPalette::WindowText), kRingWidth));
+    painter.setBrush(Qt::NoBrush);
+    const double radius = std::min(width(), height()) / 2.0 - kRingWidth / 2.0;
+    painter.drawEllipse(QRectF(rect()).center(), radius, radius);
+  }
 }

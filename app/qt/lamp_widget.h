@@ -4,10 +4,12 @@
 
 #include <QImage>
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 class QAccessibleEvent;
 
+#include "app/qt/announcement_pace.h"
 #include "window/com_led.h"
 
 class LampWidget : public QWidget {
@@ -22,8 +24,12 @@ class LampWidget : public QWidget {
   bool Lit() const { return lamp_ && lamp_->Lit(); }
 
   // Asks for a repaint with the lamp's current state, announces a change of it to assistive
-  // technology and tells the listeners.
+  // technology (at a pace a reader can speak: the transmit lamp blinks at every write) and tells
+  // the listeners.
   void Repaint();
+
+  // A lamp that changes again within this time is announced once it has stayed put so long.
+  static constexpr std::chrono::milliseconds kSettleTime{1000};
 
   // Where the announcements go: to Qt, which passes them on only while assistive technology
   // listens, unless a test takes them here.
@@ -38,10 +44,14 @@ class LampWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void AnnounceIfChanged();
+
   const TComLed* lamp_ = nullptr;
   QImage litPicture_;
   QImage unlitPicture_;
-  // The state assistive technology was last told of.
+  // The state assistive technology was last told of, and the one last drawn.
   bool announcedLit_ = false;
+  bool shownLit_ = false;
   std::function<void(QAccessibleEvent&)> announcer_;
+  AnnouncementPace pace_{AnnouncementPace::Mode::Settle, kSettleTime, [this] { AnnounceIfChanged(); }};
 };

@@ -46,6 +46,12 @@ QtMainWindow::QtMainWindow(const std::string& title, MessageBoxes& boxes, ComDev
       connectionLamp_(this),
       transmitLamp_(this),
       statusLine_(this),
+      statusPace_(AnnouncementPace::Mode::Throttle, kStatusAnnouncementInterval,
+                  [this] {
+                    // A name of its own: the label then no longer announces each new text itself.
+                    if (statusLine_.accessibleName() != statusLine_.text())
+                      statusLine_.setAccessibleName(statusLine_.text());
+                  }),
       setupDialog_(this),
       behaviour_(*this, title, layer, std::move(listPorts)) {
   BuildControls();
@@ -97,6 +103,7 @@ void QtMainWindow::BuildControls() {
 void QtMainWindow::SetStatus(const std::string& text, Rgb colour) {
   statusLine_.setText(QString::fromStdString(text));
   SetTextColour(statusLine_, colour);
+  statusPace_.Changed();
 }
 
 void QtMainWindow::SetTransferEnabled(bool enabled) { transferButton_.setEnabled(enabled); }

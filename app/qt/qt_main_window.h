@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <string>
 
+#include "app/qt/announcement_pace.h"
 #include "app/qt/com_setup_frm.h"
 #include "app/qt/frame_centring.h"
 #include "app/qt/lamp_widget.h"
@@ -34,6 +35,8 @@ class QtMainWindow : public QWidget, public MainWindowView {
   PushButton& TransferButton() { return transferButton_; }
   PushButton& CloseButton() { return closeButton_; }
   QLabel& StatusLine() { return statusLine_; }
+  // How often assistive technology hears the status line's text at most; the last text always.
+  static constexpr std::chrono::milliseconds kStatusAnnouncementInterval{2000};
   LampWidget& ConnectionLamp() { return connectionLamp_; }
   LampWidget& TransmitLamp() { return transmitLamp_; }
 
@@ -70,6 +73,8 @@ class QtMainWindow : public QWidget, public MainWindowView {
   LampWidget connectionLamp_;
   LampWidget transmitLamp_;
   QLabel statusLine_;
+  // The status line counts the lines of a transfer; a screen reader hears its text at this pace.
+  AnnouncementPace statusPace_;
   QtSetupDialog setupDialog_;
   // Outlives the behaviour, whose port's watcher posts here until the behaviour has gone.
   PostedWork posted_;

@@ -26,7 +26,7 @@ VeskaApplication::VeskaApplication(int& argc, char** argv, MessageBoxes* boxes)
   InitProgramResources();
   title_ = ApplicationTitle(std::string_view(applicationFilePath().toStdString()));
   AddWindowsFontStandIns();
-  setPalette(ReadablePalette(palette(), style()->standardPalette()));
+  setPalette(ReadablePalette(palette(), LightPalette()));
   setWindowIcon(ProgramIcon());
   std::atexit(ReleasePortAtExit);
 }

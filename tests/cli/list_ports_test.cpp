@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +98,46 @@ TEST_F(PseudoTerminalLink, IsAnObjectOfTheJsonArray) {
     if (lines[i] == "  " + object + "," || lines[i] == "  " + object) ++found;
   }
   EXPECT_EQ(found, 1) << run.out;
+}
+
+// With no port at all the listing is empty and a line on stderr says so; that is no failure. The
+// program runs in a mount namespace of its own where sysfs shows no tty and /dev is empty
+// (unshare needs root, as the test command runs; without it the case cannot be made here).
+TEST(NoPorts, ListingSaysSoOnStderrAndSucceeds) {
+  const fs::path errors = fs::temp_directory_path() / ("veska-list-errors-" + std::to_string(getpid()));
+  struct Remove {
+    fs::path path;
+    ~Remove() { std::error_code ec; fs::remove(path, ec); }
+  } remove{errors};
+  if (std::system("unshare --mount --propagation private true 2>/dev/null") != 0)
+    GTEST_SKIP() << "no mount namespace for this user: cannot hide the machine's ports";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  for (const Case& c : {Case{{"--list-ports"}, ""}, Case{{"--list-ports", "--json"}, "[]\n"}}) {
+    std::vector<std::string> arguments = {"--mount", "--propagation", "private", "sh", "-c",
+                                          "mount -t tmpfs none /sys/class/tty && mount -t tmpfs none /dev && "
+                                          "exec \"$0\" \"$@\" 2>\"$VESKA_ERRORS\"",
+                                          VESKA_CLI_PROGRAM};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    setenv("VESKA_ERRORS", errors.c_str(), 1);
+    std::string command = "unshare";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[4096];
+    for (std::size_t n; (n = fread(chunk, 1, sizeof chunk, pipe)) > 0;) out.append(chunk, n);
+    const int status = pclose(pipe);
+    unsetenv("VESKA_ERRORS");
+    std::ifstream errorFile(errors);
+    const std::string err((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
+    SCOPED_TRACE(c.arguments.back());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << err;
+    EXPECT_EQ(out, c.out);
+    EXPECT_EQ(err, "veskasend-cli: no serial ports found\n");
+  }
 }
 
 }  // namespace

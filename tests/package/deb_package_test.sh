@@ -87,7 +87,8 @@ owners() {
 owner_of() { awk -v f="$(readlink -f "$1")" '$1 == f { print $2; exit }' <<<"$2"; }
 
 # --- the package file
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 ||
+# Under a group-writable umask, as some builders have it: the package's modes must not follow it.
+(umask 0002 && "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/out") >"$work/cpack.log" 2>&1 ||
   stop "cpack failed: $(tail -20 "$work/cpack.log")"
 deb="$work/out/veskasend_${version}_amd64.deb"
 [[ -f $deb ]] || stop "no $(basename "$deb"); cpack made: $(cd "$work/out" && ls)"
@@ -112,6 +113,9 @@ depends_on() { grep -qxF "$1" <<<"$depended"; }
 for font in fonts-wine fonts-ipafont-gothic; do
   depends_on "$font" || fail "Depends lacks $font"
 done
+# The trial without a device needs a virtual null-modem.
+[[ $(field Suggests) == socat ]] || fail "Suggests is '$(field Suggests)', not socat"
+[[ $(field Homepage) == https://* ]] || fail "Homepage is '$(field Homepage)'"
 passed "control fields"
 
 # --- files: exactly what the install rules name, root-owned, usual modes
@@ -123,6 +127,8 @@ expected=$(printf '%s\n' \
   '-rw-r--r-- root/root ./usr/share/applications/veskasend.desktop' \
   '-rw-r--r-- root/root ./usr/share/doc/veskasend/changelog.gz' \
   '-rw-r--r-- root/root ./usr/share/doc/veskasend/copyright' \
+  '-rw-r--r-- root/root ./usr/share/doc/veskasend/README' \
+  '-rw-r--r-- root/root ./usr/share/doc/veskasend/examples/VESKA.BAS' \
   '-rw-r--r-- root/root ./usr/share/man/man1/veskasend.1.gz' \
   '-rw-r--r-- root/root ./usr/share/man/man1/veskasend-cli.1.gz' \
   '-rw-r--r-- root/root ./usr/share/metainfo/local.veskasend.veskasend.metainfo.xml' \
@@ -137,6 +143,8 @@ echo "$listing"
 files=$(awk '$1 !~ /^d/ { print $1, $2, $6 }' <<<"$listing" | sort)
 [[ $files == "$expected" ]] || fail "the package's files are not what the install rules name:
 $(diff <(echo "$expected") <(echo "$files") || true)"
+folders=$(awk '$1 ~ /^d/ && $1 != "drwxr-xr-x" { print $1, $6 }' <<<"$listing")
+[[ -z $folders ]] || fail "folders not 0755 (the builder's umask leaked in): $folders"
 passed "$(wc -l <<<"$expected") files, as installed"
 
 root="$work/root"

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -26,6 +27,9 @@ struct SeenBox {
   QStringList buttons;
   Qt::WindowModality modality = Qt::NonModal;
   QWidget* parent = nullptr;
+  // The format the box's text label draws with, after the box resolved "auto".
+  Qt::TextFormat labelFormat = Qt::AutoText;
+  bool labelRichText = false;
 };
 
 // Looks at the real box once it is up, then presses its one button.
@@ -40,6 +44,11 @@ void InspectAndDismissSoon(SeenBox& seen) {
     seen.modality = box->windowModality();
     seen.parent = box->parentWidget();
     for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+      seen.labelFormat = label->textFormat();
+      seen.labelRichText = label->textFormat() == Qt::RichText ||
+                           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+    }
     if (!box->buttons().isEmpty()) box->buttons().front()->click();
   });
 }
@@ -71,6 +80,33 @@ TEST(RealBoxes, MessageBoxHasNoIconAndOneOk) {
   EXPECT_EQ(seen.text, QStringLiteral("Done."));
   EXPECT_EQ(seen.buttons, QStringList{QStringLiteral("OK")});
 }
+
+// A folder or a system message may look like markup; both boxes show it as written.
+struct MarkupCase {
+  const char* name;
+  void (QtMessageBoxes::*show)(QWidget*, const QString&, const QString&);
+};
+
+void PrintTo(const MarkupCase& c, std::ostream* out) { *out << c.name; }
+
+class BoxText : public ::testing::TestWithParam<MarkupCase> {};
+
+TEST_P(BoxText, MarkupIsShownAsWritten) {
+  QtMessageBoxes boxes;
+  SeenBox seen;
+  InspectAndDismissSoon(seen);
+  const QString text = QStringLiteral("Unable to open com port (Error: /tmp/x<b>bold</b>y: No such file)");
+  (boxes.*GetParam().show)(nullptr, QStringLiteral("Send"), text);
+  ASSERT_TRUE(seen.seen);
+  EXPECT_EQ(seen.text, text);
+  EXPECT_EQ(seen.labelFormat, Qt::PlainText);
+  EXPECT_FALSE(seen.labelRichText);
+}
+
+INSTANTIATE_TEST_SUITE_P(RealBoxes, BoxText,
+                         ::testing::Values(MarkupCase{"ErrorBox", &QtMessageBoxes::ShowError},
+                                           MarkupCase{"MessageBox", &QtMessageBoxes::ShowMessage}),
+                         [](const ::testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.name); });
 
 // An object whose event handler fails, as a handler outside the window's own might.
 class Failing : public QObject {

@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QStyle>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -122,6 +123,8 @@ TEST_F(Look, EachLampChangeIsAnnouncedOnce) {
   transmit.TransmissionChanged(true);
   form.TransmitLamp().Repaint();  // a repaint without a change: nothing to announce
   transmit.TransmissionChanged(false);
+  // Turned off at once after it lit: told once the lamp has settled.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return announced.Of(&form.TransmitLamp()).size() >= 2; }, 10000));
   const auto changes = announced.Of(&form.TransmitLamp());
   ASSERT_EQ(changes.size(), 2u);
   for (const auto& change : changes) {
@@ -131,8 +134,52 @@ TEST_F(Look, EachLampChangeIsAnnouncedOnce) {
   EXPECT_TRUE(announced.Of(&form.ConnectionLamp()).empty()) << "the other lamp did not change";
 }
 
+// A transfer blinks the transmit lamp at every write. A reader hears it light at the start and go
+// out at the end, not each blink; the lamp's state itself is current all along.
+TEST_F(Look, ABlinkingLampIsAnnouncedWhenItLightsAndWhenItHasSettled) {
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  form.show();
+  Announcements announced{&form.TransmitLamp()};
+  TComLed& transmit = form.Behaviour().TransmitLamp();
+  QAccessibleInterface* lamp = QAccessible::queryAccessibleInterface(&form.TransmitLamp());
+  ASSERT_NE(lamp, nullptr);
+  for (int write = 0; write < 30; ++write) {
+    transmit.TransmissionChanged(true);
+    EXPECT_TRUE(lamp->state().checked);
+    transmit.TransmissionChanged(false);
+    EXPECT_FALSE(lamp->state().checked);
+  }
+  EXPECT_EQ(announced.Of(&form.TransmitLamp()).size(), 1u) << "the first lighting, at once";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return announced.Of(&form.TransmitLamp()).size() >= 2; },
+                              3 * static_cast<int>(LampWidget::kSettleTime.count()) + 5000));
+  QTest::qWait(static_cast<int>(LampWidget::kSettleTime.count()) + 200);
+  EXPECT_EQ(announced.Of(&form.TransmitLamp()).size(), 2u) << "and going out, once settled";
+}
+
+// The status line counts a transfer's lines: a reader hears its text at most every interval,
+// the latest text at the end of it; the text on screen is current all along.
+TEST_F(Look, TheStatusLineIsAnnouncedAtMostOncePerInterval) {
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  form.show();
+  QLabel& status = form.StatusLine();
+  QAccessibleInterface* line = QAccessible::queryAccessibleInterface(&status);
+  ASSERT_NE(line, nullptr);
+  QStringList heard{line->text(QAccessible::Name)};
+  for (int n = 1; n <= 30; ++n) {
+    const std::string text = "Sending line " + std::to_string(n) + " of 30";
+    form.SetStatus(text, kStatusNavy);
+    EXPECT_EQ(status.text().toStdString(), text);
+    if (line->text(QAccessible::Name) != heard.back()) heard << line->text(QAccessible::Name);
+  }
+  EXPECT_LE(heard.size(), 3) << heard.join(" | ").toStdString();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return line->text(QAccessible::Name) == QStringLiteral("Sending line 30 of 30"); },
+      3 * static_cast<int>(QtMainWindow::kStatusAnnouncementInterval.count()) + 5000));
+  EXPECT_EQ(line->text(QAccessible::Name), QStringLiteral("Sending line 30 of 30"));
+}
+
 TEST(ReadablePalette, ADarkSystemPaletteGivesWayToTheLightOne) {
-  const QPalette light = QApplication::style()->standardPalette();
+  const QPalette light = LightPalette();
   QPalette dark = light;
   dark.setColor(QPalette::Window, QColor(0x35, 0x35, 0x35));
   dark.setColor(QPalette::Button, QColor(0x35, 0x35, 0x35));
@@ -149,7 +196,7 @@ TEST(ReadablePalette, ADarkSystemPaletteGivesWayToTheLightOne) {
   };
   const Case cases[] = {
       {"dark system palette", dark, true, light},
-      {"the style's light palette", light, false, light},
+      {"the program's light palette", light, false, light},
       {"another light palette is kept", warmLight, false, warmLight},
   };
   for (const Case& c : cases) {

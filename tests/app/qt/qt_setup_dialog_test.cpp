@@ -83,7 +83,8 @@ TEST_F(SetupDialog, HasTheLayoutOfItsDesign) {
   EXPECT_EQ(group->title(), " Settings ");
   EXPECT_EQ(group->geometry(), QRect(8, 8, 217, 169));
 
-  const char* const captions[] = {"Port", "Baud rate", "Data bits", "Stop bits", "Parity", "Flow control"};
+  // Each label with its access key: Alt and the underlined letter focus its list.
+  const char* const captions[] = {"&Port", "&Baud rate", "&Data bits", "&Stop bits", "Pa&rity", "&Flow control"};
   for (int i = 0; i < 6; ++i) {
     QComboBox* list = List(form, kLists[i]);
     ASSERT_NE(list, nullptr) << kLists[i];

@@ -128,6 +128,24 @@ TEST_F(WindowTest, LampDrawsItsPictureAtFiveFiveWithCornersShowingTheBackground)
   }
 }
 
+// Lit and unlit reds differ by 2.7:1 only: a lit lamp is also ringed in the text colour, at the
+// edge of its area, where an unlit one shows the background; the picture keeps its pixels.
+TEST_F(WindowTest, ALitLampIsRingedAtTheEdgeOfItsArea) {
+  QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
+  form.show();
+  const QColor background = form.palette().color(QPalette::Window);
+  const QColor ink = form.palette().color(QPalette::WindowText);
+  for (bool lit : {true, false}) {
+    form.Behaviour().ConnectionLamp().ConnectionChanged(lit);
+    const QImage shot = form.grab().toImage();
+    const QPoint lamp = form.ConnectionLamp().pos();
+    for (QPoint edge : {QPoint(0, 12), QPoint(24, 12), QPoint(12, 0), QPoint(12, 24)})
+      EXPECT_EQ(shot.pixelColor(lamp + edge), lit ? ink : background) << "lit " << lit << " at " << edge.x()
+                                                                        << "," << edge.y();
+    EXPECT_EQ(shot.pixelColor(lamp + QPoint(12, 12)), lit ? QColor(255, 0, 0) : QColor(128, 0, 0));
+  }
+}
+
 TEST_F(WindowTest, LampChangeHandlesPendingEventsBeforeReturning) {
   QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   form.show();
