@@ -3,6 +3,7 @@
 // inject faults a pseudo-terminal cannot produce.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,8 +70,17 @@ class ComDevice {
   virtual DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) = 0;
   virtual DeviceStatus FinishWrite(std::size_t& written) = 0;
 
-  // Aborts pending reads and writes and discards both queues. A device that is gone has none
-  // left, so that is no failure.
+  // Input. Waits up to `wait` for the device to have sent something, then takes what has arrived, up to
+  // `capacity` bytes (`got` = 0 when the wait ran out). One reader thread at a time, which may run while
+  // another thread writes. CancelRead (any thread) ends a pending Read at once with got = 0, and every later one.
+  // A device that is gone fails the read with gone set; the reader does not close it (the port
+  // object's own thread does, at its next call).
+  virtual DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+                            std::size_t& got) = 0;
+  virtual void CancelRead() = 0;
+
+  // Aborts pending writes and discards both queues; a Read pending then goes on waiting for
+  // what comes after. A device that is gone has none left, so that is no failure.
   virtual DeviceStatus Purge() = 0;
   // A device without modem lines reports all of them off.
   virtual DeviceStatus GetModemStatus(ModemLines& lines) = 0;

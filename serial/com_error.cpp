@@ -4,6 +4,7 @@ std::string ComErrorText(int code) {
   switch (code) {
     case ceOpen: return "Unable to open com port";
     case ceWrite: return "WriteFile function failed";
+    case ceRead: return "ReadFile function failed";
     case cePurge: return "PurgeComm function failed";
     case ceLineState: return "SetCommState function failed";
     case ceTimeouts: return "SetCommTimeouts failed";

@@ -8,6 +8,7 @@
 enum ComErrorCode {
   ceOpen = 1,
   ceWrite = 2,
+  ceRead = 3,
   cePurge = 5,
   ceLineState = 7,
   ceTimeouts = 8,

@@ -14,6 +14,7 @@ void TComPort::CloseSilently() {
     Close();
   } catch (const EComPort&) {
     // The purge failed; the device is dropped all the same on the way out.
+    readGate_.Withdraw();
     StopWatcher();
     device_.reset();
   }
@@ -44,6 +45,7 @@ void TComPort::Open() {
     throw;
   }
   StartWatcher();
+  readGate_.Publish(*device_);
   NotifyConnection(true);
   ModemLines lines;
   if (DeviceStatus s = device_->GetModemStatus(lines); !s) Raise(ceModemStatus, s);
@@ -52,6 +54,7 @@ void TComPort::Open() {
 void TComPort::Close() {
   if (!Connected()) return;
   if (DeviceStatus s = device_->Purge(); !s) throw EComPort(cePurge, s.systemCode);
+  readGate_.Withdraw();
   StopWatcher();
   // A reaction to a set handled while waiting may have closed the port already.
   if (!Connected()) return;
@@ -66,6 +69,7 @@ void TComPort::CloseLostDevice() {
 }
 
 void TComPort::ReleaseDevice() {
+  readGate_.Withdraw();  // already done by Close; not by the close of a device gone
   device_.reset();
   NotifyConnection(false);
 }
@@ -147,6 +151,16 @@ int TComPort::WriteBytes(std::string_view bytes) {
   else if (written > 0)
     markCut();
   return static_cast<int>(written);
+}
+
+// ---- reading ----
+
+std::size_t TComPort::ReadBytes(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait) {
+  std::size_t got = 0;
+  DeviceStatus status;
+  if (!readGate_.Read(into, capacity, wait, got, status)) throw EComPort(cePortNotOpen);
+  if (!status) throw EComPort(ceRead, status.systemCode);
+  return got;
 }
 
 // ---- configuration ----

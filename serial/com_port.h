@@ -1,10 +1,13 @@
-// The serial port object: settings, opening and closing one device, writing text, watching the
-// device's line events while open, and notifying the indicators bound to it.
-// Every operation is called on the user-interface thread.
+// The serial port object: settings, opening and closing one device, writing text, reading what
+// the device sends, watching the device's line events while open, and notifying the indicators
+// bound to it. Every operation is called on the user-interface thread, except ReadBytes and
+// CancelRead (see there).
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -17,6 +20,7 @@
 #include "serial/com_indicator.h"
 #include "serial/com_settings.h"
 #include "serial/event_watcher.h"
+#include "serial/read_gate.h"
 
 class TComPort;
 
@@ -135,6 +139,20 @@ class TComPort {
   int WriteStr(std::u16string_view text);
   // Bytes as they are: the same write, for callers that encode text themselves.
   int WriteBytes(std::string_view bytes);
+
+  // Input, for one reader thread of the caller's (the only operations meant for another thread
+  // than the user-interface thread; a write may be under way meanwhile). Waits up to `wait` for
+  // the device to send something and returns what has arrived, up to `capacity` bytes: 0 when
+  // the wait ran out, or when a Close or CancelRead ended it. Bytes that came before the port
+  // was opened, or while nobody read, wait in the input queue for the next read.
+  // Errors: EComPort(cePortNotOpen) when the port is not open; EComPort(ceRead, system code)
+  // when the device fails the read. A device gone fails it that way too; the port is not closed
+  // from the reader's thread: the next operation on the user-interface thread finds it gone.
+  // Close waits until a read under way has returned; the device stays whole until then.
+  std::size_t ReadBytes(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait);
+  // Any thread: ends the read under way at once, and every later one until the port is closed
+  // (a new opening reads again).
+  void CancelRead() { readGate_.CancelRead(); }
   // True when the device under the current port name may hold the start of a write without its
   // end: the last write to that name that sent anything sent only part of its bytes (it ran into
   // its time-out), or a write to it failed, so nobody knows how much went out. Kept per name
@@ -222,4 +240,6 @@ class TComPort {
   int updateCount_ = 0;
   std::vector<ComIndicator*> indicators_;
   EventWatcher watcher_;
+  // The device as the reader thread sees it: published while the port is open.
+  ReadGate readGate_;
 };

@@ -13,6 +13,7 @@ add_executable(veska_windows_tests
   support/win32/scripted_driver.cpp
   serial/win32/com_device_test.cpp
   serial/win32/driver_behaviour_test.cpp
+  serial/win32/read_driver_test.cpp
   serial/win32/com_port_test.cpp
   serial/win32/contract_line_win32.cpp
   serial/device_contract_test.cpp

@@ -1,6 +1,8 @@
 // The serial device on Linux: a tty opened exclusively and non-blocking. Writes are waited for
 // with poll and TIOCOUTQ; line events are waited for in the kernel with epoll, together with two
-// wake signals: "output ran empty" and "stop watching".
+// wake signals: "output ran empty" and "stop watching". Reads wait in an epoll of their own on
+// the tty's input and a "stop reading" signal, so a reader never spins and never meets the
+// watcher's wake-ups.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -61,6 +63,9 @@ class PosixComDevice final : public ComDevice {
   DeviceStatus SetEventMask(TComEvents events) override;
   WaitOutcome WaitEvents(TComEvents& reported) override;
   void CancelWait() override;
+  DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+                    std::size_t& got) override;
+  void CancelRead() override;
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override;
   DeviceStatus FinishWrite(std::size_t& written) override;
   DeviceStatus Purge() override;
@@ -93,7 +98,10 @@ class PosixComDevice final : public ComDevice {
   WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
   WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
   WakeSignal abort_;    // raised with writeAborted_, to wake the write's wait
+  WakeSignal stopReading_;  // raised by CancelRead, never cleared
+  std::atomic<bool> readingStopped_{false};
   int epoll_ = -1;
+  int readEpoll_ = -1;  // level-triggered: the tty's input and stopReading_
 
   std::atomic<std::uint32_t> eventMask_{0};
   std::atomic<std::uint32_t> inputQueueSize_{1024};
@@ -153,7 +161,7 @@ int PosixComDevice::SetUp() {
   exclusive_ = true;
   std::uint32_t foundIn = 0;
   foundKept_ = tcgetattr(fd_, &found_) == 0 && GetLineSpeed(fd_, foundSpeed_, foundIn) == 0;
-  if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid()) return EMFILE;
+  if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid() || !stopReading_.Valid()) return EMFILE;
   epoll_ = epoll_create1(EPOLL_CLOEXEC);
   if (epoll_ < 0) return errno;
   // Edge-triggered on the tty: every arrival of input wakes us once, although nothing reads it.
@@ -170,11 +178,23 @@ int PosixComDevice::SetUp() {
       epoll_ctl(epoll_, EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
       epoll_ctl(epoll_, EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
     return errno;
+  readEpoll_ = epoll_create1(EPOLL_CLOEXEC);
+  if (readEpoll_ < 0) return errno;
+  epoll_event input{};
+  input.events = EPOLLIN;
+  input.data.fd = fd_;
+  epoll_event stopRead{};
+  stopRead.events = EPOLLIN;
+  stopRead.data.fd = stopReading_.WaitFd();
+  if (epoll_ctl(readEpoll_, EPOLL_CTL_ADD, fd_, &input) != 0 ||
+      epoll_ctl(readEpoll_, EPOLL_CTL_ADD, stopRead.data.fd, &stopRead) != 0)
+    return errno;
   return 0;
 }
 
 PosixComDevice::~PosixComDevice() {
   if (epoll_ >= 0) ::close(epoll_);
+  if (readEpoll_ >= 0) ::close(readEpoll_);
   if (foundKept_ && tcsetattr(fd_, TCSANOW, &found_) == 0) SetLineSpeed(fd_, foundSpeed_);
   // The exclusive mode stays with the tty, not with our descriptor: clear it for the next one.
   if (exclusive_) ioctl(fd_, TIOCNXCL);
@@ -227,7 +247,7 @@ DeviceStatus PosixComDevice::ApplyLineState(const LineState& state, const termio
 }
 
 DeviceStatus PosixComDevice::SetTimeouts(const CommTimeouts& timeouts) {
-  timeouts_ = timeouts;  // only writes use them: nothing is ever read
+  timeouts_ = timeouts;  // only writes use them: a read waits as long as its caller asks
   return DeviceStatus::Ok();
 }
 
@@ -282,6 +302,40 @@ WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
       reported = found;
       return WaitOutcome::Events;
     }
+  }
+}
+
+void PosixComDevice::CancelRead() {
+  readingStopped_.store(true);
+  stopReading_.Raise();
+}
+
+// The tty runs with VMIN 0 and VTIME 0, so a read with nothing queued returns 0 (or EAGAIN)
+// at once; the wait for input is epoll's. A hang-up stays readable for ever (a hung-up tty
+// reads 0 bytes): what is still queued is taken, then the read ends as gone rather than spin.
+DeviceStatus PosixComDevice::Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+                                  std::size_t& got) {
+  got = 0;
+  if (capacity == 0) return DeviceStatus::Ok();
+  const Clock::time_point deadline = Clock::now() + std::max(wait, std::chrono::milliseconds(0));
+  bool hungUp = false;
+  for (;;) {
+    if (readingStopped_.load()) return DeviceStatus::Ok();
+    const ssize_t n = ::read(fd_, into, capacity);
+    if (n > 0) {
+      got = static_cast<std::size_t>(n);
+      return DeviceStatus::Ok();
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return FailedWith(errno);
+    if (hungUp) return DeviceStatus::Gone(EIO);
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return DeviceStatus::Ok();
+    epoll_event ready[2];
+    const int count = epoll_wait(readEpoll_, ready, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    if (count < 0 && errno != EINTR) return DeviceStatus::Failed(errno);
+    for (int i = 0; i < count; ++i)
+      if (ready[i].data.fd == fd_ && (ready[i].events & (EPOLLHUP | EPOLLERR))) hungUp = true;
   }
 }
 

@@ -23,6 +23,7 @@ class CommDriver {
   virtual BOOL SetCommMask(HANDLE port, DWORD mask) = 0;
   virtual BOOL WaitCommEvent(HANDLE port, DWORD* mask, OVERLAPPED* overlapped) = 0;
   virtual BOOL WriteFile(HANDLE port, const void* data, DWORD size, OVERLAPPED* overlapped) = 0;
+  virtual BOOL ReadFile(HANDLE port, void* into, DWORD size, OVERLAPPED* overlapped) = 0;
   virtual BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* count, BOOL wait) = 0;
   virtual BOOL CancelIoEx(HANDLE port, OVERLAPPED* overlapped) = 0;
   virtual BOOL PurgeComm(HANDLE port, DWORD flags) = 0;

@@ -18,6 +18,9 @@ class SystemDriver final : public CommDriver {
   BOOL WriteFile(HANDLE port, const void* data, DWORD size, OVERLAPPED* o) override {
     return ::WriteFile(port, data, size, nullptr, o);
   }
+  BOOL ReadFile(HANDLE port, void* into, DWORD size, OVERLAPPED* o) override {
+    return ::ReadFile(port, into, size, nullptr, o);
+  }
   BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* o, DWORD* count, BOOL wait) override {
     return ::GetOverlappedResult(port, o, count, wait);
   }

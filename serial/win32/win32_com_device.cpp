@@ -69,6 +69,15 @@ bool TimeOutError(DWORD error) {
 constexpr int kWaitRetries = 5;
 constexpr DWORD kWaitRetryPauseMs = 50;
 
+// Reads use the comm API's documented "wait for the first byte" mode (interval and multiplier
+// MAXDWORD): a read returns as soon as anything has arrived, or empty after this long, and the
+// device waits on its completion for as long as its caller asked. The first Read sets the mode;
+// a port nobody reads from keeps the read time-outs of its settings.
+constexpr DWORD kReadSliceMs = 1000;
+// A read that completes empty at once (a driver that ignores the mode) is tried again after this
+// pause, so it cannot spin.
+constexpr DWORD kEmptyReadPauseMs = 10;
+
 DeviceStatus FailedWith(DWORD error) {
   const int code = static_cast<int>(error);
   return GoneError(error) ? DeviceStatus::Gone(code) : DeviceStatus::Failed(code);
@@ -153,18 +162,22 @@ struct PendingWrite {
 class Win32ComDevice final : public ComDevice {
  public:
   Win32ComDevice(CommDriver& driver, const Win32WaitTimings& timings, PortHandle port, UniqueHandle waitDone,
-                 UniqueHandle stop)
+                 UniqueHandle stop, UniqueHandle readDone, UniqueHandle stopReading)
       : driver_(driver),
         timings_(timings),
         waitDone_(std::move(waitDone)),
         stop_(std::move(stop)),
+        readDone_(std::move(readDone)),
+        stopReading_(std::move(stopReading)),
         port_(std::move(port)) {}
 
   ~Win32ComDevice() override {
     // The system writes into the OVERLAPPED record and reads the write buffer until the
     // operation has completed, so it is cancelled and waited for before anything is freed. The
-    // event watcher has ended by now; only a write (abandoned by a nested close) can be pending.
+    // event watcher and the reader have ended by now; only a write (abandoned by a nested close)
+    // can be pending.
     CancelWait();
+    CancelRead();
     AbortWrite();
     if (write_) {
       DWORD ignored = 0;
@@ -182,8 +195,8 @@ class Win32ComDevice final : public ComDevice {
   }
 
   DeviceStatus SetTimeouts(const CommTimeouts& t) override {
-    COMMTIMEOUTS ct{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
-                    t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+    std::lock_guard lock(timeoutsMutex_);
+    COMMTIMEOUTS ct = SystemTimeouts(t);
     if (!driver_.SetCommTimeouts(port_.get(), &ct)) return LastError();
     writeTimeouts_ = t;
     return DeviceStatus::Ok();
@@ -225,6 +238,57 @@ class Win32ComDevice final : public ComDevice {
   }
 
   void CancelWait() override { SetEvent(stop_.get()); }
+
+  // One overlapped ReadFile at a time, with its own completion event, waited for together with
+  // the stop. A read ended by our own cancel (the stop, or the caller's wait ran out) keeps what
+  // it had taken. One ended by nobody here (a purge, an adapter going) asks whether the device
+  // is still there, as the event wait does.
+  DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+                    std::size_t& got) override {
+    got = 0;
+    if (capacity == 0 || ReadingStopped()) return DeviceStatus::Ok();
+    if (DeviceStatus mode = SetReadMode(); !mode) return mode;
+    const auto deadline = std::chrono::steady_clock::now() + std::max(wait, std::chrono::milliseconds(0));
+    const DWORD size = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
+    for (int failures = 0;;) {
+      if (ReadingStopped()) return DeviceStatus::Ok();
+      ResetEvent(readDone_.get());
+      std::memset(&readOverlapped_, 0, sizeof readOverlapped_);
+      readOverlapped_.hEvent = readDone_.get();
+      if (!driver_.ReadFile(port_.get(), into, size, &readOverlapped_)) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_IO_PENDING) return FailedWith(error);
+      }
+      HANDLE both[2] = {readDone_.get(), stopReading_.get()};
+      const DWORD which = WaitForMultipleObjects(2, both, FALSE, MsUntil(deadline));
+      const bool cancelledHere = which != WAIT_OBJECT_0;
+      if (cancelledHere) driver_.CancelIoEx(port_.get(), &readOverlapped_);
+      DWORD count = 0;
+      const BOOL ok = driver_.GetOverlappedResult(port_.get(), &readOverlapped_, &count, TRUE);
+      const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
+      if (count > 0) {
+        got = std::min<std::size_t>(count, size);
+        return DeviceStatus::Ok();
+      }
+      if (cancelledHere || MsUntil(deadline) == 0) return DeviceStatus::Ok();
+      if (ok || TimeOutError(error)) {
+        WaitForSingleObject(stopReading_.get(), std::min(kEmptyReadPauseMs, MsUntil(deadline)));
+        continue;
+      }
+      // Ended by nobody here: a purge (the read goes on) or an adapter going away.
+      if (error == ERROR_OPERATION_ABORTED) {
+        if (!StillThere()) return DeviceStatus::Gone(static_cast<int>(error));
+        if (++failures > kWaitRetries) return DeviceStatus::Failed(static_cast<int>(error));
+        continue;
+      }
+      return FailedWith(error);
+    }
+  }
+
+  void CancelRead() override {
+    readingStopped_.store(true);
+    SetEvent(stopReading_.get());
+  }
 
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
     if (size > MAXDWORD) return DeviceStatus::Failed(ERROR_INVALID_PARAMETER);
@@ -362,6 +426,35 @@ class Win32ComDevice final : public ComDevice {
   }
 
   bool Stopped() const { return WaitForSingleObject(stop_.get(), 0) == WAIT_OBJECT_0; }
+  bool ReadingStopped() const { return readingStopped_.load(); }
+
+  static DWORD MsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    return left <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
+  }
+
+  // What the system is handed: the write time-outs as set, the read time-outs as set until the
+  // first Read, the reads' own mode from then on. Callers hold timeoutsMutex_.
+  COMMTIMEOUTS SystemTimeouts(const CommTimeouts& t) const {
+    if (readMode_)
+      return COMMTIMEOUTS{MAXDWORD, MAXDWORD, kReadSliceMs, t.WriteTotalTimeoutMultiplier,
+                          t.WriteTotalTimeoutConstant};
+    return COMMTIMEOUTS{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
+                        t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+  }
+
+  // Reader thread; a settings change on the user-interface thread may hand in new time-outs.
+  DeviceStatus SetReadMode() {
+    std::lock_guard lock(timeoutsMutex_);
+    if (readMode_) return DeviceStatus::Ok();
+    readMode_ = true;
+    COMMTIMEOUTS ct = SystemTimeouts(writeTimeouts_);
+    if (driver_.SetCommTimeouts(port_.get(), &ct)) return DeviceStatus::Ok();
+    const DeviceStatus failed = LastFailure();
+    readMode_ = false;
+    return failed;
+  }
 
   enum class WaitEnd { Reported, Stopped, Failed };
   // One WaitCommEvent, until the system reports events (then in waitMask_) or the stop comes; at
@@ -407,14 +500,23 @@ class Win32ComDevice final : public ComDevice {
   // Members are destroyed in reverse order: the port is closed before its events.
   UniqueHandle waitDone_;
   UniqueHandle stop_;
+  UniqueHandle readDone_;
+  UniqueHandle stopReading_;  // set by CancelRead, never reset
   PortHandle port_;
 
   // Watcher thread only.
   OVERLAPPED waitOverlapped_{};
   DWORD waitMask_ = 0;
 
-  // Writing thread only.
+  // Reader thread only.
+  OVERLAPPED readOverlapped_{};
+  std::atomic<bool> readingStopped_{false};
+
+  // The time-outs as the settings gave them, and whether reads have set their own mode; written
+  // by the writing thread and by the first Read.
+  std::mutex timeoutsMutex_;
   CommTimeouts writeTimeouts_{};
+  bool readMode_ = false;
   // The last write finished with bytes unsent; read by Purge, which the watcher may call.
   std::atomic<bool> outputLeftBehind_{false};
 
@@ -445,12 +547,15 @@ class Win32DeviceLayer final : public ComDeviceLayer {
     // Manual-reset events: the event wait's completion, reset before each wait, and the stop.
     UniqueHandle waitDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!waitDone || !stop) {
+    // The same two for reads.
+    UniqueHandle readDone(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueHandle stopReading(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!waitDone || !stop || !readDone || !stopReading) {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
     return std::make_unique<Win32ComDevice>(driver_, timings_, std::move(handle), std::move(waitDone),
-                                            std::move(stop));
+                                            std::move(stop), std::move(readDone), std::move(stopReading));
   }
 
  private:

@@ -1,7 +1,9 @@
 // What may happen inside a write's transmission notification, where a lamp processes pending
-// events: the same cases on every platform's real device (a pseudo-terminal on POSIX, the Wine
-// COM port under Windows). No other write may start there; a Close may, and aborts the write; a
-// settings change may, and the write still counts what it sent.
+// events, and what a reader thread beside the writing one sees: the same cases on every
+// platform's real device (a pseudo-terminal on POSIX, the Wine COM port under Windows). No other
+// write may start there; a Close may, and aborts the write; a settings change may, and the write
+// still counts what it sent. A read takes what the device sent, waits its time when nothing
+// comes, and a Close or CancelRead ends it at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -109,6 +111,96 @@ TEST_F(DeviceContract, ASettingsChangeInsideTheNotificationTakesEffectAndTheWrit
   EXPECT_EQ(line_->Speed(), 19200u);
   EXPECT_TRUE(port_.Connected());
   EXPECT_FALSE(port_.WriteCutShort());
+}
+
+// ---- reading: one reader thread beside the writing one ----
+
+// Reads on a thread of its own until it has `want` bytes or the time is up, as a reply reader does.
+std::string ReadUntil(TComPort& port, std::size_t want, std::chrono::milliseconds limit) {
+  std::string got;
+  const auto end = Clock::now() + limit;
+  std::uint8_t buffer[256];
+  while (got.size() < want && Clock::now() < end) {
+    const std::size_t n = port.ReadBytes(buffer, sizeof buffer, 100ms);
+    got.append(reinterpret_cast<const char*>(buffer), n);
+  }
+  return got;
+}
+
+TEST_F(DeviceContract, WhatTheDeviceSendsWhileALineIsWrittenIsReadAndTheWriteIsWhole) {
+  const std::string reply = "10 PRINT\r\nOk\r\n>";
+  std::string read;
+  std::thread reader([&] { read = ReadUntil(port_, reply.size(), 5000ms); });
+  // The device answers while the line is still being written.
+  lamp_.onFirstTransmission = [&] { line_->Send(reply); };
+  const std::string longLine(600, 'x');
+  EXPECT_EQ(port_.WriteBytes(longLine), 600);
+  reader.join();
+  EXPECT_EQ(read, reply);
+  EXPECT_EQ(line_->WaitForBytes(600, 3000ms), longLine);
+}
+
+TEST_F(DeviceContract, AReadWaitsItsTimeForInputAndTakesWhatCameBeforeItAtOnce) {
+  std::uint8_t buffer[64];
+  auto start = Clock::now();
+  EXPECT_EQ(port_.ReadBytes(buffer, sizeof buffer, 300ms), 0u);
+  auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 250ms);
+  EXPECT_LT(elapsed, 3000ms);
+
+  line_->Send("READY");
+  std::this_thread::sleep_for(300ms);
+  start = Clock::now();
+  const std::size_t n = port_.ReadBytes(buffer, 3, 5000ms);  // less room than there is input
+  EXPECT_LT(Clock::now() - start, 2000ms);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer), n), "REA");
+  EXPECT_EQ(ReadUntil(port_, 2, 3000ms), "DY");
+}
+
+TEST_F(DeviceContract, ACloseEndsAPendingReadAtOnceAndAClosedPortRefusesToRead) {
+  std::size_t got = 99;
+  Clock::duration readTook{};
+  std::thread reader([&] {
+    std::uint8_t buffer[16];
+    const auto start = Clock::now();
+    got = port_.ReadBytes(buffer, sizeof buffer, 20000ms);
+    readTook = Clock::now() - start;
+  });
+  std::this_thread::sleep_for(300ms);
+  port_.Close();  // returns only once the read has left the device
+  reader.join();
+  EXPECT_EQ(got, 0u);
+  EXPECT_LT(readTook, 5000ms);
+  std::uint8_t buffer[16];
+  try {
+    port_.ReadBytes(buffer, sizeof buffer, 100ms);
+    ADD_FAILURE() << "a closed port read without an error";
+  } catch (const EComPort& e) {
+    EXPECT_EQ(e.Code(), cePortNotOpen);
+  }
+}
+
+TEST_F(DeviceContract, CancelReadEndsEveryReadOfThisOpeningAndTheNextOpeningReadsAgain) {
+  std::size_t got = 99;
+  std::thread reader([&] {
+    std::uint8_t buffer[16];
+    got = port_.ReadBytes(buffer, sizeof buffer, 20000ms);
+  });
+  std::this_thread::sleep_for(300ms);
+  const auto start = Clock::now();
+  port_.CancelRead();
+  reader.join();
+  EXPECT_LT(Clock::now() - start, 3000ms);
+  EXPECT_EQ(got, 0u);
+  // Input that is there does not undo the cancel.
+  line_->Send("late");
+  std::this_thread::sleep_for(200ms);
+  std::uint8_t buffer[16];
+  EXPECT_EQ(port_.ReadBytes(buffer, sizeof buffer, 1000ms), 0u);
+  port_.Close();
+  port_.Open();
+  line_->Send("again");
+  EXPECT_EQ(ReadUntil(port_, 5, 3000ms), "again");
 }
 
 }  // namespace

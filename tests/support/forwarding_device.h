@@ -20,6 +20,11 @@ class ForwardingDevice : public ComDevice {
   void CancelWait() override { real_->CancelWait(); }
   DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override { return real_->StartWrite(data, size); }
   DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
+  DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+                    std::size_t& got) override {
+    return real_->Read(into, capacity, wait, got);
+  }
+  void CancelRead() override { real_->CancelRead(); }
   DeviceStatus Purge() override { return real_->Purge(); }
   DeviceStatus GetModemStatus(ModemLines& lines) override { return real_->GetModemStatus(lines); }
   DeviceStatus ClearErrors() override { return real_->ClearErrors(); }

@@ -311,3 +311,71 @@ TEST_F(DeviceEvents, TheStopReturnsTheEmptyOutputQueueRegisteredBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The processor time the calling thread has used so far.
+std::chrono::nanoseconds ThreadCpuTime() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+using DeviceRead = DeviceEvents;
+
+// A read that waits for input sleeps in the kernel: a loop that polled would burn the waiting
+// time on the processor.
+TEST_F(DeviceRead, WaitingForInputTakesNoProcessorTimeAndInputEndsTheWaitAtOnce) {
+  std::uint8_t buffer[32];
+  std::size_t got = 99;
+  const auto cpuBefore = ThreadCpuTime();
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(device->Read(buffer, sizeof buffer, 600ms, got));
+  EXPECT_EQ(got, 0u);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 550ms);
+  EXPECT_LT(ThreadCpuTime() - cpuBefore, 60ms);
+
+  auto read = std::async(std::launch::async, [&] {
+    std::size_t n = 0;
+    const DeviceStatus s = device->Read(buffer, sizeof buffer, 20s, n);
+    return std::make_pair(s.ok, std::string(reinterpret_cast<const char*>(buffer), n));
+  });
+  std::this_thread::sleep_for(200ms);
+  pty.SendFromDevice("Ok\r\n");
+  ASSERT_EQ(read.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(read.get(), std::make_pair(true, std::string("Ok\r\n")));
+}
+
+// The watcher and a reader wait on the same tty: input wakes both, and the reader's wait does
+// not eat the watcher's report (nor the other way round).
+TEST_F(DeviceRead, AReaderAndTheEventWatcherBothSeeInput) {
+  auto wait = WaitAsync();
+  auto read = std::async(std::launch::async, [&] {
+    std::uint8_t buffer[8];
+    std::size_t n = 0;
+    device->Read(buffer, sizeof buffer, 20s, n);
+    return std::string(reinterpret_cast<const char*>(buffer), n);
+  });
+  std::this_thread::sleep_for(200ms);
+  pty.SendFromDevice("?");
+  ASSERT_EQ(read.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(read.get(), "?");
+  ASSERT_EQ(wait.wait_for(3s), std::future_status::ready);
+  EXPECT_EQ(wait.get(), std::make_pair(WaitOutcome::Events, TComEvents{evRxChar}));
+}
+
+TEST_F(DeviceRead, AHangUpEndsAPendingReadAsGone) {
+  auto read = std::async(std::launch::async, [&] {
+    std::uint8_t buffer[8];
+    std::size_t n = 0;
+    return device->Read(buffer, sizeof buffer, 20s, n);
+  });
+  std::this_thread::sleep_for(200ms);
+  pty.HangUp();
+  ASSERT_EQ(read.wait_for(3s), std::future_status::ready);
+  const DeviceStatus status = read.get();
+  EXPECT_FALSE(status);
+  EXPECT_TRUE(status.gone);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "scripted_driver.h"
 
+#include <algorithm>
 #include <cstring>
 
 ScriptedDriver::ScriptedDriver() : ScriptedDriver(Behaviour{}) {}
@@ -70,6 +71,23 @@ void ScriptedDriver::ReleaseOpens() {
   if (openGate_) ::SetEvent(openGate_);
 }
 
+void ScriptedDriver::DeviceSends(const std::string& bytes) {
+  std::lock_guard lock(mutex_);
+  input_ += bytes;
+  FillPendingRead();
+  if (!input_.empty()) Raise(EV_RXCHAR);
+}
+
+int ScriptedDriver::ReadCalls() const {
+  std::lock_guard lock(mutex_);
+  return reads_;
+}
+
+COMMTIMEOUTS ScriptedDriver::Timeouts() const {
+  std::lock_guard lock(mutex_);
+  return timeouts_;
+}
+
 std::string ScriptedDriver::Wire() const {
   std::lock_guard lock(mutex_);
   return wire_;
@@ -127,6 +145,23 @@ void ScriptedDriver::EndPendingWait(bool ok, DWORD error, DWORD mask) {
   Complete(o, ok, error, 0);
 }
 
+void ScriptedDriver::FillPendingRead() {
+  if (!pendingRead_ || input_.empty()) return;
+  const DWORD count = static_cast<DWORD>(std::min<std::size_t>(readSize_, input_.size()));
+  std::memcpy(readInto_, input_.data(), count);
+  input_.erase(0, count);
+  OVERLAPPED* o = pendingRead_;
+  pendingRead_ = nullptr;
+  Complete(o, true, 0, count);
+}
+
+void ScriptedDriver::EndPendingRead(DWORD error) {
+  if (!pendingRead_) return;
+  OVERLAPPED* o = pendingRead_;
+  pendingRead_ = nullptr;
+  Complete(o, false, error, 0);
+}
+
 void ScriptedDriver::Raise(DWORD events) {
   const DWORD watched = events & mask_;
   if (!watched) return;
@@ -140,6 +175,7 @@ void ScriptedDriver::RemoveDevice(DWORD laterCode) {
   // The driver cancels what is pending as the device goes; later calls fail with its own code.
   if (pendingWrite_) Complete(pendingWrite_, false, ERROR_OPERATION_ABORTED, operations_[pendingWrite_].count);
   EndPendingWait(false, ERROR_OPERATION_ABORTED, 0);
+  EndPendingRead(ERROR_OPERATION_ABORTED);
   gone_ = true;
   goneCode_ = laterCode;
 }
@@ -198,9 +234,11 @@ BOOL ScriptedDriver::SetCommState(HANDLE port, DCB*) {
   return TRUE;
 }
 
-BOOL ScriptedDriver::SetCommTimeouts(HANDLE port, COMMTIMEOUTS*) {
+BOOL ScriptedDriver::SetCommTimeouts(HANDLE port, COMMTIMEOUTS* timeouts) {
   std::lock_guard lock(mutex_);
-  return !Refused(port);
+  if (Refused(port)) return FALSE;
+  timeouts_ = *timeouts;
+  return TRUE;
 }
 
 BOOL ScriptedDriver::SetCommMask(HANDLE port, DWORD mask) {
@@ -307,6 +345,32 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
   return FALSE;
 }
 
+// As documented: with interval and multiplier MAXDWORD and a constant below MAXDWORD, a read
+// with nothing queued waits for the first byte (the constant itself is not played: the port
+// cancels the read first); with the interval MAXDWORD alone it returns at once with what is
+// queued.
+BOOL ScriptedDriver::ReadFile(HANDLE port, void* into, DWORD size, OVERLAPPED* o) {
+  std::lock_guard lock(mutex_);
+  if (Refused(port)) return FALSE;
+  ++reads_;
+  ::ResetEvent(o->hEvent);
+  operations_[o] = Operation{};
+  const bool waitsForFirstByte = timeouts_.ReadIntervalTimeout == MAXDWORD &&
+                                 timeouts_.ReadTotalTimeoutMultiplier == MAXDWORD &&
+                                 timeouts_.ReadTotalTimeoutConstant > 0 &&
+                                 timeouts_.ReadTotalTimeoutConstant < MAXDWORD && !behaviour_.readsNeverWait;
+  pendingRead_ = o;
+  readInto_ = static_cast<std::uint8_t*>(into);
+  readSize_ = size;
+  FillPendingRead();
+  if (pendingRead_ && !waitsForFirstByte) {
+    pendingRead_ = nullptr;
+    Complete(o, true, 0, 0);
+  }
+  SetLastError(ERROR_IO_PENDING);
+  return FALSE;
+}
+
 BOOL ScriptedDriver::GetOverlappedResult(HANDLE, OVERLAPPED* o, DWORD* count, BOOL wait) {
   std::unique_lock lock(mutex_);
   auto it = operations_.find(o);
@@ -342,6 +406,10 @@ BOOL ScriptedDriver::CancelIoEx(HANDLE, OVERLAPPED* o) {
     Complete(pendingWrite_, false, ERROR_OPERATION_ABORTED, operations_[pendingWrite_].count);
     cancelled = true;
   }
+  if ((o == nullptr || o == pendingRead_) && pendingRead_) {
+    EndPendingRead(ERROR_OPERATION_ABORTED);
+    cancelled = true;
+  }
   if (!cancelled) SetLastError(ERROR_NOT_FOUND);
   return cancelled;
 }
@@ -353,6 +421,8 @@ BOOL ScriptedDriver::PurgeComm(HANDLE port, DWORD flags) {
   if ((flags & PURGE_TXABORT) && pendingWrite_)
     Complete(pendingWrite_, false, ERROR_OPERATION_ABORTED, operations_[pendingWrite_].count);
   if (flags & PURGE_TXCLEAR) adapter_.clear();
+  if (flags & PURGE_RXABORT) EndPendingRead(ERROR_OPERATION_ABORTED);
+  if (flags & PURGE_RXCLEAR) input_.clear();
   return TRUE;
 }
 

@@ -47,6 +47,9 @@ class ScriptedDriver final : public CommDriver {
     // Every event wait fails at once with this code while the device still answers.
     DWORD failEveryWait = 0;
     std::chrono::milliseconds openTakes{0};
+    // A driver that ignores the "wait for the first byte" read mode: every read with nothing
+    // queued completes at once, empty.
+    bool readsNeverWait = false;
   };
 
   ScriptedDriver();
@@ -72,6 +75,9 @@ class ScriptedDriver final : public CommDriver {
   void Xon();
   // The adapter sends what it holds.
   void Drain();
+  // The device sends bytes to the port: a pending read takes them, else they wait in the input
+  // queue (reported as EV_RXCHAR).
+  void DeviceSends(const std::string& bytes);
   // Opens block until ReleaseOpens.
   void BlockOpens();
   void ReleaseOpens();
@@ -81,6 +87,8 @@ class ScriptedDriver final : public CommDriver {
   int HandlesOpen() const;                   // opened minus closed
   int HandlesClosed() const;
   int WaitsEnded() const;                    // event waits completed or failed
+  int ReadCalls() const;                     // ReadFile calls
+  COMMTIMEOUTS Timeouts() const;             // the last time-outs set
   // When the user-interface thread showed itself alive (ShowThreadAlive), in order.
   std::vector<Clock::time_point> AliveCalls() const;
 
@@ -92,6 +100,7 @@ class ScriptedDriver final : public CommDriver {
   BOOL SetCommMask(HANDLE port, DWORD mask) override;
   BOOL WaitCommEvent(HANDLE port, DWORD* mask, OVERLAPPED* overlapped) override;
   BOOL WriteFile(HANDLE port, const void* data, DWORD size, OVERLAPPED* overlapped) override;
+  BOOL ReadFile(HANDLE port, void* into, DWORD size, OVERLAPPED* overlapped) override;
   BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* count, BOOL wait) override;
   BOOL CancelIoEx(HANDLE port, OVERLAPPED* overlapped) override;
   BOOL PurgeComm(HANDLE port, DWORD flags) override;
@@ -121,6 +130,9 @@ class ScriptedDriver final : public CommDriver {
   void EndPendingWait(bool ok, DWORD error, DWORD mask);
   void RemoveDevice(DWORD laterCode);
   void TakeBytes(const std::uint8_t* data, std::size_t size, std::size_t& taken);
+  // Hands queued input to the pending read, if both are there.
+  void FillPendingRead();
+  void EndPendingRead(DWORD error);
 
   Behaviour behaviour_;
   mutable std::mutex mutex_;
@@ -128,6 +140,12 @@ class ScriptedDriver final : public CommDriver {
   std::map<OVERLAPPED*, Operation> operations_;
   OVERLAPPED* pendingWait_ = nullptr;
   OVERLAPPED* pendingWrite_ = nullptr;  // a write the driver never ends by itself
+  OVERLAPPED* pendingRead_ = nullptr;   // a read waiting for its first byte
+  std::uint8_t* readInto_ = nullptr;
+  DWORD readSize_ = 0;
+  std::string input_;
+  int reads_ = 0;
+  COMMTIMEOUTS timeouts_{};
   DWORD mask_ = 0;
   DWORD unreported_ = 0;   // events that came while no wait was pending: Windows keeps them
   DWORD failNextWait_ = 0;
