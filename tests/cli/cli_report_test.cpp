@@ -93,6 +93,8 @@ struct FitCase {
   int ports, columns, rows;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
 class DisplayFit : public testing::TestWithParam<FitCase> {};
 
 // Redrawn many times on a terminal of the given size: the screen holds exactly the last drawing,
@@ -120,7 +122,9 @@ TEST_P(DisplayFit, LeavesOnlyTheLastDrawing) {
     EXPECT_LT(last[i].size(), static_cast<std::size_t>(c.columns)) << "row " << i;
   }
   for (std::size_t i = last.size(); i < shown.size(); ++i) EXPECT_EQ(shown[i], "") << "stale row " << i;
-  if (c.ports >= c.rows) EXPECT_EQ(last.back().rfind("+ ", 0), 0u) << "a summary line in place of the rest";
+  if (c.ports >= c.rows) {
+    EXPECT_EQ(last.back().rfind("+ ", 0), 0u) << "a summary line in place of the rest";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
