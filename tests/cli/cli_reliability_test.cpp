@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <system_error>
@@ -227,6 +228,28 @@ TEST_F(ReliabilityTest, DashReadsStandardInput) {
   EXPECT_EQ(Settled(pty), "10 A\r\n20 B\r\n\x1A");
   EXPECT_EQ(other.Received(), "10 A\r\n20 B\r\n\x1A");
   EXPECT_EQ(child.Out(), "");
+}
+
+// Ctrl-C while the program is still being read (standard input that has not ended) ends the
+// program at once: no port is open yet, so there is nothing to put back.
+TEST_F(ReliabilityTest, InterruptWhileLoadingEndsAtOnce) {
+  const std::filesystem::path pidFile = dir.Path() / "cli.pid";
+  // Job control on, so the program in the background keeps SIGINT as it would in a terminal.
+  ChildProgram shell = Shell("set -m; \"$0\" - -p " + pty.SlavePath() + " < <(sleep 20) & echo $! > " +
+                             pidFile.string() + "; wait $!");
+  const auto limit = Clock::now() + 10s;
+  while (!std::filesystem::exists(pidFile) && Clock::now() < limit) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(500ms);
+  std::ifstream in(pidFile);
+  pid_t pid = 0;
+  ASSERT_TRUE(in >> pid);
+  const auto signalled = Clock::now();
+  ASSERT_EQ(kill(pid, SIGINT), 0);
+  const std::optional<int> status = shell.Wait(10s);
+  ASSERT_TRUE(status);
+  EXPECT_EQ(*status, 130);
+  EXPECT_LT(Clock::now() - signalled, 2s);
+  EXPECT_EQ(Settled(pty), "");
 }
 
 // One port under two names is a usage error; two names that lead to two ports are two ports,
