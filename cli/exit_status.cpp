@@ -56,7 +56,8 @@ std::string_view ExitStatusHelp() {
          "  66   the file cannot be read, or neither VESKAC.BAS nor VESKA.BAS is here\n"
          "  69   a port cannot be opened, configured or closed\n"
          "  70   an internal error (out of memory, ...)\n"
-         "  74   a write failed or timed out: the device may hold part of the program\n"
+         "  74   a write failed or timed out: the device may hold part of the program (see\n"
+         "       --end-cut-line); or standard output could not be written\n"
          "  130  interrupted (Ctrl-C, SIGINT, SIGTERM, SIGHUP; Ctrl-Break on Windows)\n"
          "With several ports, the worst outcome of all, in the order 130, 74, 70, 69, 65, 66, 0.\n";
 }

@@ -11,7 +11,7 @@ enum class ExitStatus : int {
   File = 66,         // the file cannot be read (or neither installer is there), nothing sent
   Port = 69,         // the port cannot be opened, configured or closed
   Internal = 70,     // anything else (out of memory, ...)
-  Write = 74,        // a write failed or timed out: the device may hold part of the program
+  Write = 74,        // a write failed or timed out (to a port, or standard output)
   Interrupted = 130  // Ctrl-C, SIGINT, SIGTERM or SIGHUP (Ctrl-Break on Windows)
 };
 

@@ -29,16 +29,18 @@ std::string_view FlowName(CliFlow flow) {
   return {};
 }
 
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return lower;
+}
+
 // A value set's display texts as people type them: "none, odd, even, mark, space".
 template <class E>
-std::string ValueList(bool lowerCase) {
+std::string ValueList() {
   std::string list;
-  for (E value : AllValues<E>()) {
-    std::string text(DisplayText(value));
-    if (lowerCase)
-      for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    list += (list.empty() ? "" : ", ") + text;
-  }
+  for (E value : AllValues<E>()) list += (list.empty() ? "" : ", ") + Lower(DisplayText(value));
   return list;
 }
 
@@ -55,11 +57,6 @@ std::string FlowList() {
   return list;
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  return lower;
-}
 
 // An option whose value is parsed once, by the parser that also decides whether it is allowed:
 // a value it refuses is a usage error that names the allowed values.
@@ -129,23 +126,24 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.add_option("FILE", s.file,
                  "the installer (default: VESKAC.BAS, else VESKA.BAS, in the current folder; - reads it from "
                  "standard input)");
-  app.add_option("-p,--port", s.ports, "the port (repeatable: the same file to each port at once)")
+  app.add_option("-p,--port", s.ports, "the port (repeatable: the same file to each port at once; an empty name, or one port under two names, is refused)")
       ->type_name("NAME")
       ->allow_extra_args(false);
   AddParsed(app, "-b,--baud", BaudFromText, s.baud, BaudList() + ", or any whole number",
             "baud rate: " + BaudList() + " or any other whole number the driver takes (default " +
                 std::string(DisplayText(kLineStart.baudRate)) +
-                "); the pause after each line is the rate / 100 ms; custom is the window's Custom choice: " +
+                "), asked for exactly (termios2 on Linux, the DCB on Windows; a rate the driver refuses gives "
+                "status 69); the pause after each line is the rate / 100 ms; custom is the window's Custom choice: " +
                 std::to_string(kStartCustomBaudRate) + " baud on the line and no pause")
       ->type_name("RATE");
-  AddParsed(app, "--data-bits", DataBitsFromText, s.dataBits, ValueList<TDataBits>(false),
-            ValueList<TDataBits>(false) + " (default " + std::string(DisplayText(kLineStart.dataBits)) + ")")
+  AddParsed(app, "--data-bits", DataBitsFromText, s.dataBits, ValueList<TDataBits>(),
+            ValueList<TDataBits>() + " (default " + std::string(DisplayText(kLineStart.dataBits)) + ")")
       ->type_name("N");
-  AddParsed(app, "--parity", ParityFromText, s.parity, ValueList<TParityBits>(true),
-            ValueList<TParityBits>(true) + " (default " + Lower(DisplayText(kLineStart.parity)) + ")")
+  AddParsed(app, "--parity", ParityFromText, s.parity, ValueList<TParityBits>(),
+            ValueList<TParityBits>() + " (default " + Lower(DisplayText(kLineStart.parity)) + ")")
       ->type_name("P");
-  AddParsed(app, "--stop-bits", StopBitsFromText, s.stopBits, ValueList<TStopBits>(false),
-            ValueList<TStopBits>(false) + " (default " + std::string(DisplayText(kLineStart.stopBits)) + ")")
+  AddParsed(app, "--stop-bits", StopBitsFromText, s.stopBits, ValueList<TStopBits>(),
+            ValueList<TStopBits>() + " (default " + std::string(DisplayText(kLineStart.stopBits)) + ")")
       ->type_name("N");
   AddParsed(app, "--flow", FlowFromText, s.flow, FlowList(),
             FlowList() + " (default " + std::string(FlowName(s.flow)) + ")")
@@ -163,7 +161,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.add_flag("--json", s.json, "with --list-ports: as JSON")->needs(list);
   CLI::Option* q = app.add_flag("-q,--quiet", quiet, "no progress display, no -v lines, no result (\"Done.\", the "
                                                       "table): only errors, and the exit status");
-  app.add_flag("-v,--verbose", verbose, "one line per line sent (no progress display)")->excludes(q);
+  app.add_flag("-v,--verbose", verbose, "one line per line sent, on standard output (no progress display)")->excludes(q);
 
   try {
     app.parse(argc, argv);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/abortable_device_layer.h"
 #include "cli/port_run.h"
 #include "cli/progress_board.h"
 #include "cli/progress_display.h"
@@ -147,10 +148,10 @@ void DrawOnce(ProgressDisplay& display, const ProgressBoard& board, const CliSet
 // Redraws the display until every port has finished, then once more. After a second stop
 // signal, the writes that devices hold are cut short, so that every port closes now.
 void ShowUntilFinished(ProgressBoard& board, const CliSettings& settings, const StopRequest& stop,
-                       std::optional<ProgressDisplay>& display) {
+                       AbortableDeviceLayer& devices, std::optional<ProgressDisplay>& display) {
   const PaceOfWire pace = PaceOf(settings);
   while (!board.WaitAllFinished(kRedraw)) {
-    (void)stop;
+    if (stop.Hurried()) devices.AbortWrites();
     if (display) DrawOnce(*display, board, settings, pace);
   }
   if (display) DrawOnce(*display, board, settings, pace);
@@ -193,8 +194,10 @@ std::jthread StartThread(std::function<void()> body) { return std::jthread(std::
 
 ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, StopRequest& stop, SendOutput output,
                      const ThreadStarter& startThread) {
-  // Remote port names open a network device; a stop also ends its waits while connecting.
-  RoutingDeviceLayer devices([&stop] { return stop.Requested(); });
+  // Remote port names open a network device; a stop also ends its waits while connecting. A second
+  // stop aborts what every open device is writing.
+  RoutingDeviceLayer routes([&stop] { return stop.Requested(); });
+  AbortableDeviceLayer devices(routes);
   ProgressBoard board(settings.ports.size());
   std::optional<SentLines> sentLines;
   if (settings.verbosity == Verbosity::Verbose) sentLines.emplace(output.out, stop);
@@ -203,7 +206,7 @@ ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, Sto
   {
     std::vector<std::jthread> threads =
         StartPorts(settings, wire, stop, devices, board, sentLines ? &*sentLines : nullptr, startThread);
-    ShowUntilFinished(board, settings, stop, display);
+    ShowUntilFinished(board, settings, stop, devices, display);
   }  // every port's thread has ended here, and with it its port
 
   std::vector<PortResult> results;

@@ -13,7 +13,7 @@ constexpr std::string_view kEndOfFile = "\x1A";
 constexpr std::string_view kLineEnd = "\r\n";
 
 // How often a pause looks whether a stop was asked: a stop ends it within this time.
-constexpr std::chrono::milliseconds kStopLook{20};
+constexpr std::chrono::milliseconds kStopLook{50};
 
 // The pause after a line or a byte, cut short by a stop (the host's flag is set from a signal
 // handler, so it is looked at rather than waited for). The end is fixed at the start, so the

@@ -3,8 +3,10 @@
 //   cli_bench
 // 300 lines of 40 bytes at 9600 (96 ms a line): one port alone, then 8 ports at once (ratio of
 // wall times), CPU per port per line, and the same file through `ascii-xfr -s -e -l 96` as the
-// one-port anchor. Printed, never asserted; not registered with ctest.
+// one-port anchor; then the peak memory of a 32 MiB program sent to 1 port and to 32 ports.
+// Printed, never asserted; not registered with ctest.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +100,43 @@ Run Cli(std::size_t ports) {
   return run;
 }
 
+// Peak memory of a run with a large program: the program is read once and shared by all ports,
+// so 32 ports should peak near 1 port. Each port gets its first line, then the run is stopped
+// in its first pause.
+struct Memory {
+  long peakKiB = 0;
+  int status = -1;
+};
+Memory PeakMemory(std::size_t ports, const std::string& file) {
+  std::vector<std::unique_ptr<PtyPair>> devices;
+  std::vector<std::string> args{VESKA_CLI_PROGRAM, "-q", "--line-delay", "60000", file};
+  for (std::size_t i = 0; i < ports; ++i) {
+    devices.push_back(std::make_unique<PtyPair>());
+    devices.back()->StartRecording();
+    args.push_back("-p");
+    args.push_back(devices.back()->SlavePath());
+  }
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = ::open("/dev/null", O_RDWR);
+    if (quiet < 0) _exit(127);
+    dup2(quiet, 0);
+    dup2(quiet, 1);
+    dup2(quiet, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  for (const auto& d : devices) d->WaitForBytes(10, std::chrono::seconds(60));
+  kill(child, SIGINT);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  return {usage.ru_maxrss, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status)};
+}
+
 void Report(const char* what, std::size_t ports, const Run& r) {
   std::printf("%s\n", what);
   std::printf("  wall %.3f s, exit status %d, fewest bytes at a far end %zu of %zu\n", r.wall, r.status,
@@ -135,6 +174,20 @@ int main() {
     std::printf("  wall %.3f s, %zu bytes at the far end, CPU %.3f s\n", anchor.wall, pty.Received().size(), anchor.cpu);
     std::printf("ratio of wall times, 1 port / ascii-xfr: %.4f\n", one.wall / anchor.wall);
   }
+
+  // 32 MiB of 64-byte lines.
+  {
+    std::ofstream big("BIG.BAS", std::ios::binary);
+    std::string line(63, 'A');
+    line += '\n';
+    for (std::size_t i = 0; i < (32u << 20) / line.size(); ++i) big << line;
+  }
+  const Memory alone = PeakMemory(1, "BIG.BAS");
+  const Memory many = PeakMemory(32, "BIG.BAS");
+  std::printf("peak memory with a 32 MiB program (read once, shared by the ports)\n");
+  std::printf("  1 port: %.1f MiB (exit status %d); 32 ports: %.1f MiB (exit status %d); ratio %.3f\n",
+              static_cast<double>(alone.peakKiB) / 1024.0, alone.status, static_cast<double>(many.peakKiB) / 1024.0,
+              many.status, static_cast<double>(many.peakKiB) / static_cast<double>(alone.peakKiB));
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(pattern);
   return 0;

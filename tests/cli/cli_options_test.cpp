@@ -1,6 +1,9 @@
 // The command line: good and bad values, each with what the program makes of it.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 
 #include "cli/options.h"
@@ -183,6 +186,30 @@ TEST(CommandLine, HelpNamesEveryOptionAndExitStatus) {
                            "65 ", "66 ", "69 ", "70 ", "74 ", "130 ", "130, 74, 70, 69, 65, 66, 0"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
   EXPECT_EQ(p.err, "");
+}
+
+// The long options of a text: "--line-delay" in --help, "\\-\\-line\\-delay" in the man page.
+std::set<std::string> LongOptions(std::string text) {
+  text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  std::set<std::string> options;
+  const std::regex option(R"(--[a-z][a-z-]*[a-z])");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it)
+    options.insert(it->str());
+  return options;
+}
+
+// The man page and --help name the same options, and say the same of the limits.
+TEST(CommandLine, ManPageAndHelpAgree) {
+  std::ifstream file(VESKA_MAN_PAGE);
+  ASSERT_TRUE(file) << VESKA_MAN_PAGE;
+  std::ostringstream man;
+  man << file.rdbuf();
+  const Parsed help = Parse({"--help"});
+  EXPECT_EQ(LongOptions(man.str()), LongOptions(help.out));
+  for (const char* fact : {"60000", "custom", "standard input", "no result"}) {
+    EXPECT_NE(help.out.find(fact), std::string::npos) << fact;
+    EXPECT_NE(man.str().find(fact), std::string::npos) << fact;
+  }
 }
 
 TEST(CommandLine, VersionIsTheProjectsAndListPortsTakesJson) {

@@ -9,6 +9,7 @@
 #include "cli/progress_display.h"
 #include "cli/progress_line.h"
 #include "serial/com_error.h"
+#include "terminal_screen.h"
 #include "transfer/transfer_errors.h"
 
 namespace {
@@ -75,6 +76,71 @@ TEST(ProgressText, DisplayRewritesItsOwnLinesOnly) {
   terminal.str("");
   display.Draw({"a 2", "b 2"});
   EXPECT_EQ(terminal.str(), "\x1b[2A\r\x1b[2Ka 2\n\r\x1b[2Kb 2\n");
+}
+
+// Each port's line as a long name makes it: wider than the terminal.
+std::vector<std::string> PortLines(int ports, int round) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < ports; ++i)
+    lines.push_back("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285B" + std::to_string(i) +
+                    "-if00-port0  line " + std::to_string(round) + "/300   1%  0:0" + std::to_string(round) +
+                    " elapsed");
+  return lines;
+}
+
+struct FitCase {
+  const char* name;
+  int ports, columns, rows;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class DisplayFit : public testing::TestWithParam<FitCase> {};
+
+// Redrawn many times on a terminal of the given size: the screen holds exactly the last drawing,
+// nothing scrolled away, no stale copy of any line, and each line fits on its row.
+TEST_P(DisplayFit, LeavesOnlyTheLastDrawing) {
+  const FitCase& c = GetParam();
+  TerminalScreen screen(c.columns, c.rows);
+  std::ostringstream terminal;
+  ProgressDisplay display(terminal);
+  std::vector<std::string> last;
+  for (int round = 1; round <= 6; ++round) {
+    // The number of ports shown shrinks once, as when a summary takes the place of some.
+    const int ports = round == 4 ? std::max(1, c.ports - 2) : c.ports;
+    last = FitToTerminal(PortLines(ports, round), {c.columns, c.rows},
+                         [&](std::size_t first) { return "+ " + std::to_string(ports - static_cast<int>(first)) + " more"; });
+    display.Draw(last);
+    screen.Feed(terminal.str());
+    terminal.str("");
+  }
+  EXPECT_TRUE(screen.ScrolledOff().empty()) << screen.ScrolledOff().size() << " rows scrolled off";
+  std::vector<std::string> shown = screen.Screen();
+  ASSERT_LE(last.size(), shown.size());
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    EXPECT_EQ(shown[i], last[i]) << "row " << i;
+    EXPECT_LT(last[i].size(), static_cast<std::size_t>(c.columns)) << "row " << i;
+  }
+  for (std::size_t i = last.size(); i < shown.size(); ++i) EXPECT_EQ(shown[i], "") << "stale row " << i;
+  if (c.ports >= c.rows) {
+    EXPECT_EQ(last.back().rfind("+ ", 0), 0u) << "a summary line in place of the rest";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DisplayFit,
+    testing::Values(FitCase{"NarrowTerminal", 3, 80, 24}, FitCase{"MorePortsThanRows", 32, 80, 24},
+                    FitCase{"TinyTerminal", 8, 20, 4}, FitCase{"OnePortOneRowLeft", 1, 40, 2}),
+    [](const testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
+
+// Widths count characters, two columns for a wide one, and a cut never splits a character.
+TEST(ProgressText, WidthCountsCharactersNotBytes) {
+  EXPECT_EQ(DisplayWidth("COM7"), 4u);
+  EXPECT_EQ(DisplayWidth("/dev/\xC3\xA9"), 6u);         // é: one column
+  EXPECT_EQ(DisplayWidth("\xE3\x83\x9D\xE3\x83\xBC"), 4u);  // ポー: two columns each
+  EXPECT_EQ(CutToWidth("\xE3\x83\x9D\xE3\x83\xBC", 3), "\xE3\x83\x9D");
+  EXPECT_EQ(CutToWidth("ab\xC3\xA9" "cd", 3), "ab\xC3\xA9");
+  EXPECT_EQ(CutToWidth("abc", 10), "abc");
 }
 
 struct WorseCase {

@@ -84,3 +84,36 @@ TEST_F(PacingTest, RateChangedBetweenTransfersChangesTheDelay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stop asked during a pause ends the pause at once: at 256000 (2.56 s a line) the transfer
+// returns Stopped well before the pause would have ended, with the port closed and no 0x1A.
+TEST_F(PacingTest, StopEndsThePauseAtOnce) {
+  dir.Write("VESKA.BAS", "10 A\n20 B\n");
+  port.SetBaudRate(br256000);
+  Clock::time_point stopAt = Clock::time_point::max();
+  host.stopWhen = [&] {
+    if (stopAt == Clock::time_point::max() && !host.progress.empty()) stopAt = Clock::now() + 300ms;
+    return Clock::now() >= stopAt;
+  };
+  const TransferOutcome outcome = transfer.Run(InstallerChoice::Veska);
+  const auto returned = Clock::now();
+  EXPECT_EQ(outcome, TransferOutcome::Stopped);
+  EXPECT_LT(Ms(returned - stopAt), 500ms) << "the pause ran on after the stop (2.56 s)";
+  EXPECT_FALSE(port.Connected());
+  EXPECT_EQ(DeviceGot(6), "10 A\r\n");
+}
+
+// A program read before the port opened can be sent again and to another port: the wire is
+// not used up, and CR LF goes first when asked for.
+TEST_F(PacingTest, ASharedWireSendsTheSameBytesEachTime) {
+  const InstallerWire wire = BuildInstallerWire("10 A\n20 B", "VESKA.BAS");
+  port.SetBaudRate(brCustom);
+  EXPECT_EQ(transfer.Run(wire), TransferOutcome::Sent);
+  transfer.SetLineEndFirst(true);
+  EXPECT_EQ(transfer.Run(wire), TransferOutcome::Sent);
+  EXPECT_EQ(DeviceGot(13 + 15), "10 A\r\n20 B\r\n\x1A" "\r\n10 A\r\n20 B\r\n\x1A");
+}
+
+}  // namespace
