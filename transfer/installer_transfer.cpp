@@ -1,6 +1,9 @@
 #include "transfer/installer_transfer.h"
 
+#include <optional>
+
 #include "transfer/installer_wire.h"
+#include "transfer/reply_reader.h"
 #include "transfer/pacing.h"
 #include "transfer/transfer_errors.h"
 
@@ -42,8 +45,13 @@ bool WriteByteByByte(TComPort& port, TransferHost& host, std::string_view line,
 void InstallerTransfer::Run(InstallerChoice choice) { Run(InstallerFileName(choice)); }
 
 void InstallerTransfer::Run(const std::string& name) {
+  const bool reads = devicePace_.SetsPace() || static_cast<bool>(replySink_);
+  // A failed transfer may have stopped the reads of the opening it left open.
+  if (reads && port_.Connected()) port_.Close();
   if (!port_.Connected()) port_.Open();
-  const std::chrono::milliseconds delay = LineDelay(pacing_, port_.BaudRate());
+  const std::chrono::milliseconds delay = devicePace_.SetsPace() && !pacing_.lineDelay
+                                              ? std::chrono::milliseconds(0)
+                                              : LineDelay(pacing_, port_.BaudRate());
 
   bool stopped = false;
   {
@@ -58,17 +66,22 @@ void InstallerTransfer::Run(const std::string& name) {
       WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
       Pause(delay);
     }
+    // Reads from before the first line, so the reply holds everything; ends before the close.
+    std::optional<ReplyReader> reader;
+    if (reads) reader.emplace(port_, devicePace_, replySink_);
     InstallerWire::Cursor lines = wire.Lines();
     std::string_view line;
     // A stop is looked at only between writes, so the device never holds half a line from us.
     for (std::size_t number = 1; lines.Next(line); ++number) {
       if ((stopped = host_.StopRequested())) break;
       host_.ShowProgress(number, lineCount);
+      if (reader) reader->Expect(number, line.substr(0, line.size() - (line.ends_with(kLineEnd) ? 2 : 0)));
       if (pacing_.charDelay.count() > 0) {
         if ((stopped = !WriteByteByByte(port_, host_, line, pacing_.charDelay, number, lineCount))) break;
       } else {
         WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
       }
+      if (reader && devicePace_.SetsPace()) reader->AwaitLine();
       tally.linesSent = number;
       tally.bytesSent += line.size();
       host_.ShowTally(tally);
@@ -76,6 +89,7 @@ void InstallerTransfer::Run(const std::string& name) {
     }
     if (!stopped) stopped = host_.StopRequested();
     if (!stopped) WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
+    if (!stopped && reader) reader->ReadOn(devicePace_.afterEnd);
   }  // the line list goes here, on every path
 
   port_.Close();

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "serial/com_port.h"
+#include "transfer/device_pace.h"
 #include "transfer/installer_choice.h"
 #include "transfer/pacing.h"
 #include "transfer/transfer_host.h"
@@ -30,9 +32,20 @@ class InstallerTransfer {
   // seen at each byte: a line stopped part-way is ended with its CR LF, so the device does not
   // glue it to whatever the next transfer sends first.
   void SetPacing(const TransferPacing& pacing) { pacing_ = pacing; }
+  // The same, for what is read from the device (the window reads nothing). When the device sets
+  // the pace, each line waits for its echo and then its prompt, and the fixed pause is made only
+  // when a line delay is set; a device that does not answer so raises EDeviceReply. With a sink,
+  // everything the device sends during the transfer and for `afterEnd` after the 0x1A goes there.
+  // A port left open by a failed transfer is opened anew when anything is read.
+  void SetDevicePace(const DevicePace& pace, ReplySink sink = {}) {
+    devicePace_ = pace;
+    replySink_ = std::move(sink);
+  }
 
  private:
   TComPort& port_;
   TransferHost& host_;
   TransferPacing pacing_;
+  DevicePace devicePace_;
+  ReplySink replySink_;
 };
