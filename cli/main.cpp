@@ -4,6 +4,7 @@
 
 #include "cli/options.h"
 #include "cli/port_listing.h"
+#include "cli/reply_output.h"
 #include "cli/send_all.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
@@ -34,8 +35,23 @@ int main(int argc, char** argv) {
       }
       file = InstallerFileName(choice);
     }
+    // The reply file before any port opens: one that cannot be created stops everything.
+    std::unique_ptr<ReplyOutput> reply;
+    if (!parsed.settings.reply.empty()) {
+      std::string problem;
+      if (!(reply = ReplyOutput::Open(parsed.settings.reply, problem))) {
+        std::cerr << kProgramName << ": " << problem << "\n";
+        return static_cast<int>(ExitStatus::ReplyFile);
+      }
+    }
     const std::atomic<bool>& stop = InstallStopHandlers();
-    return static_cast<int>(SendToAll(parsed.settings, file, stop, {std::cout, std::cerr, ProgressTerminal()}));
+    SendOutput output{std::cout, std::cerr, ProgressTerminal(), reply ? reply->Sink() : ReplySink{}};
+    ExitStatus status = SendToAll(parsed.settings, file, stop, output);
+    if (reply && !reply->Whole()) {
+      std::cerr << kProgramName << ": the reply could not be written to its end to " << reply->Where() << "\n";
+      status = Worse(status, ExitStatus::ReplyFile);
+    }
+    return static_cast<int>(status);
   } catch (const std::exception& error) {
     std::cerr << kProgramName << ": " << ErrorBoxText(ErrorMessage(error)) << "\n";
     return static_cast<int>(ExitStatus::Internal);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <utility>
 
+#include "cli/device_options.h"
 #include "cli/port_listing.h"
 
 #ifndef VESKA_VERSION
@@ -111,6 +112,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   app.add_flag("--json", json, "with --list-ports: as JSON")->needs(list);
   CLI::Option* q = app.add_flag("-q,--quiet", quiet, "no progress");
   app.add_flag("-v,--verbose", verbose, "one line per line sent")->excludes(q);
+  DeviceOptionTexts device;
+  AddDeviceOptions(app, device);
 
   ParsedCommandLine parsed;
   try {
@@ -151,6 +154,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   s.pacing.charDelay = *DelayFromText(charDelay);
   s.file = std::move(file);
   s.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
+  if (std::optional<std::string> problem = ApplyDeviceOptions(device, s)) return usage(*problem);
   parsed.action = ParsedCommandLine::Action::Send;
   return parsed;
 }

@@ -10,6 +10,7 @@
 
 #include "cli/exit_status.h"
 #include "serial/com_values.h"
+#include "transfer/device_pace.h"
 #include "transfer/pacing.h"
 
 // Flow control by its command-line name; three are the port's presets, DTR/DSR is set by hand.
@@ -29,6 +30,8 @@ struct CliSettings {
   std::string file;  // empty: VESKAC.BAS, else VESKA.BAS, as the window chooses
   Verbosity verbosity = Verbosity::Normal;
   bool json = false;
+  DevicePace devicePace;  // --wait-for, --echo, --reply-timeout, --reply-after
+  std::string reply;      // --reply: a file, "-" for standard output; empty: nothing kept
 };
 
 // Each takes the text of one option's value; nullopt when it is not one of the allowed values.

@@ -37,7 +37,7 @@ class CliTransferHost : public TransferHost {
 PortResult SendToPort(const std::string& port, const std::string& file, const CliSettings& settings,
                       const std::atomic<bool>& stop,
                       const std::function<void(const TransferHost::Tally&)>& onTally,
-                      ComDeviceLayer& layer) {
+                      const ReplySink& reply, ComDeviceLayer& layer) {
   const auto start = std::chrono::steady_clock::now();
   PortResult result;
   result.port = port;
@@ -49,6 +49,7 @@ PortResult SendToPort(const std::string& port, const std::string& file, const Cl
     ApplyLineSettings(com, port, settings);
     InstallerTransfer transfer(com, host);
     transfer.SetPacing(settings.pacing);
+    transfer.SetDevicePace(settings.devicePace, reply);
     transfer.Run(file);
     result.status = host.Done() ? ExitStatus::Sent : ExitStatus::Interrupted;
   } catch (const std::exception& error) {

@@ -107,14 +107,17 @@ ExitStatus SendToAll(const CliSettings& settings, const std::string& file, const
           }
         };
         board.Start(i);
-        PortResult result = SendToPort(port, file, settings, stop, onTally);
+        PortResult result = SendToPort(port, file, settings, stop, onTally, output.reply);
         results[i] = result;
         board.Finish(i, std::move(result));
       });
     }
 
     PaceOfWire pace;
-    pace.lineDelay = LineDelay(settings.pacing, settings.baudRate);
+    // Paced by the device, the time left counts no pause: a lower bound.
+    pace.lineDelay = settings.devicePace.SetsPace() && !settings.pacing.lineDelay
+                         ? milliseconds(0)
+                         : LineDelay(settings.pacing, settings.baudRate);
     pace.charDelay = settings.pacing.charDelay;
     pace.bitsPerCharacter = BitsPerCharacter(settings.dataBits, settings.parity, settings.stopBits);
     pace.baud = settings.baudRate == brCustom ? ComSettings{}.customBaudRate : NominalBaudRate(settings.baudRate);

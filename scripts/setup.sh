@@ -16,8 +16,9 @@ declare -A step_packages=(
   # xvfb: the screen of the Qt tests; socat, minicom: null-modem pairs and ascii-xfr for the
   # benchmarks; dpkg-dev, file, desktop-file-utils, appstream: the Debian package's test.
   # openbox: a real window manager on Xvfb (centring with the frame); locales, libc-l10n: a
-  # non-UTF-8 locale (ja_JP.eucJP) and its system messages.
-  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox locales libc-l10n"
+  # non-UTF-8 locale (ja_JP.eucJP) and its system messages. bwbasic: a real BASIC interpreter
+  # that paces a transfer with its prompt (the tests and benchmarks of --wait-for).
+  [test]="@build libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox locales libc-l10n bwbasic"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"
   [tsan]="@asan"
