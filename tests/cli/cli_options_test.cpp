@@ -151,8 +151,9 @@ TEST(CommandLine, HelpNamesEveryOptionAndExitStatus) {
   EXPECT_EQ(p.result.action, ParsedCommandLine::Action::Exit);
   EXPECT_EQ(p.result.status, ExitStatus::Sent);
   for (const char* word : {"--port", "--baud", "--data-bits", "--parity", "--stop-bits", "--flow", "--line-delay",
-                           "--char-delay", "--list-ports", "--json", "--quiet", "--verbose", "--version", "64 ",
-                           "65 ", "66 ", "69 ", "70 ", "74 ", "130 ", "130, 74, 70, 69, 65, 66, 0"})
+                           "--char-delay", "--list-ports", "--json", "--quiet", "--verbose", "--version",
+                           "--wait-for", "--echo", "--reply", "--reply-timeout", "--reply-after", "64 ", "65 ",
+                           "66 ", "69 ", "70 ", "73 ", "74 ", "130 ", "130, 74, 70, 69, 65, 66, 73, 0"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
   EXPECT_EQ(p.err, "");
 }
