@@ -62,13 +62,15 @@ void InstallerTransfer::Run(const std::string& name) {
     // A line that the last transfer left cut off at a time-out is still open on the device; this
     // transfer's first line would be appended to it and lost. Ending it makes it a line of its
     // own, which the device replaces when that line number comes again.
-    if (port_.WriteCutShort()) {
-      WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
-      Pause(delay);
-    }
-    // Reads from before the first line, so the reply holds everything; ends before the close.
+    // Reads from before the first write, so the reply holds everything; ends before the close.
     std::optional<ReplyReader> reader;
     if (reads) reader.emplace(port_, devicePace_, replySink_);
+    // Its answer is not waited for (a device may answer an empty line or not): the fixed pause,
+    // in which what the device says to it is not taken for the first line's answer.
+    if (port_.WriteCutShort()) {
+      WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
+      Pause(LineDelay(pacing_, port_.BaudRate()));
+    }
     InstallerWire::Cursor lines = wire.Lines();
     std::string_view line;
     // A stop is looked at only between writes, so the device never holds half a line from us.
