@@ -11,13 +11,15 @@ enum class ExitStatus : int {
   File = 66,         // the file cannot be read (or neither installer is there), nothing sent
   Port = 69,         // the port cannot be opened, configured or closed
   Internal = 70,     // anything else (out of memory, ...)
-  Write = 74,        // a write failed or timed out (to a port, or standard output)
+  ReplyFile = 73,    // the --reply file cannot be created or written
+  Write = 74,        // a write or a read failed or timed out (a port, or standard output), or the
+                     // device did not answer a line as asked: it may hold part of the program
   Interrupted = 130  // Ctrl-C, SIGINT, SIGTERM or SIGHUP (Ctrl-Break on Windows)
 };
 
 // The worse of two outcomes, in the order (worst first) interrupted, write, internal, port,
-// text refused, file, sent: a device holding part of a program needs a look before one that
-// got nothing.
+// text refused, file, reply file, sent: a device holding part of a program needs a look before
+// one that got nothing.
 ExitStatus Worse(ExitStatus a, ExitStatus b);
 
 // The status of the error a port's run ended with (EComPort by its failure number, EShortWrite,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 
+#include "cli/device_options.h"
 #include "cli/port_identity.h"
 
 #ifndef VESKA_VERSION
@@ -162,6 +163,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   CLI::Option* q = app.add_flag("-q,--quiet", quiet, "no progress display, no -v lines, no result (\"Done.\", the "
                                                       "table): only errors, and the exit status");
   app.add_flag("-v,--verbose", verbose, "one line per line sent, on standard output (no progress display)")->excludes(q);
+  DeviceOptionValues device;
+  AddDeviceOptions(app, device);
 
   try {
     app.parse(argc, argv);
@@ -198,6 +201,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostre
   s.pacing.lineDelay = lineDelay;
   if (!lineDelay && s.baud.ownRate) s.pacing.lineDelay = std::chrono::milliseconds(s.baud.customRate / 100);
   s.verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
+  if (std::optional<std::string> problem = ApplyDeviceOptions(device, s)) return usage(*problem);
   parsed.action = ParsedCommandLine::Action::Send;
   return parsed;
 }

@@ -11,6 +11,7 @@
 #include "cli/exit_status.h"
 #include "serial/com_values.h"
 #include "serial/line_start.h"
+#include "transfer/device_pace.h"
 #include "transfer/pacing.h"
 
 // Flow control by its command-line name; three are the port's presets, DTR/DSR is set by hand.
@@ -48,6 +49,8 @@ struct CliSettings {
   bool endCutLineFirst = false;  // CR LF before the first line
   Verbosity verbosity = Verbosity::Normal;
   bool json = false;
+  DevicePace devicePace;  // --wait-for, --echo, --reply-timeout, --reply-after
+  std::string reply;      // --reply: a file, "-" for standard output; empty: nothing kept
 };
 
 // Bits per second on the wire for a baud setting.

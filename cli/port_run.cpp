@@ -69,6 +69,7 @@ PortResult SendToPort(const std::string& port, const PortRunContext& context) {
     InstallerTransfer transfer(com, host);
     transfer.SetPacing(context.settings.pacing);
     transfer.SetLineEndFirst(context.settings.endCutLineFirst);
+    transfer.SetDevicePace(context.settings.devicePace, context.reply);
     try {
       result.status = transfer.Run(context.wire) == TransferOutcome::Sent ? ExitStatus::Sent : ExitStatus::Interrupted;
     } catch (const EShortWrite& error) {

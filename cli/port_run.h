@@ -10,6 +10,7 @@
 #include "cli/progress_line.h"
 #include "cli/stop_request.h"
 #include "serial/com_device.h"
+#include "transfer/device_pace.h"
 #include "transfer/installer_wire.h"
 #include "transfer/transfer_host.h"
 
@@ -25,6 +26,8 @@ struct PortRunContext {
   std::function<void(const TransferProgress&)> onProgress;
   // Where the port's device comes from; the platform's unless a test hands in another.
   ComDeviceLayer& layer = PlatformDeviceLayer();
+  // Takes what the device says (--reply), on the port's thread; may be empty.
+  ReplySink reply = {};
 };
 
 PortResult SendToPort(const std::string& port, const PortRunContext& context);

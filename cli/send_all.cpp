@@ -63,7 +63,10 @@ std::string OutputFailureText(int code) {
 // The wire's pace, for the time left.
 PaceOfWire PaceOf(const CliSettings& settings) {
   PaceOfWire pace;
-  pace.lineDelay = LineDelay(settings.pacing, settings.baud.choice);
+  // Paced by the device, the time left counts no pause: a lower bound.
+  pace.lineDelay = settings.devicePace.SetsPace() && !settings.pacing.lineDelay
+                       ? milliseconds(0)
+                       : LineDelay(settings.pacing, settings.baud.choice);
   pace.charDelay = settings.pacing.charDelay;
   pace.bitsPerCharacter = BitsPerCharacter(settings.dataBits, settings.parity, settings.stopBits);
   pace.baud = BitsPerSecond(settings.baud);
@@ -110,18 +113,18 @@ std::string HiddenPortsLine(const std::vector<ProgressBoard::Entry>& entries, st
 // One thread a port. A port whose thread cannot start is finished at once, with the reason.
 std::vector<std::jthread> StartPorts(const CliSettings& settings, const InstallerWire& wire, const StopRequest& stop,
                                      ComDeviceLayer& devices, ProgressBoard& board, SentLines* sentLines,
-                                     const ThreadStarter& startThread) {
+                                     const ReplySink& reply, const ThreadStarter& startThread) {
   std::vector<std::jthread> threads;
   threads.reserve(settings.ports.size());
   for (std::size_t i = 0; i < settings.ports.size(); ++i) {
     const std::string& port = settings.ports[i];
     board.Start(i);
-    auto run = [&settings, &wire, &stop, &devices, &board, sentLines, &port, i] {
+    auto run = [&settings, &wire, &stop, &devices, &board, sentLines, &reply, &port, i] {
       auto onProgress = [&board, sentLines, &port, i](const TransferProgress& progress) {
         board.Update(i, progress);
         if (sentLines && progress.line == 0 && progress.linesSent > 0) sentLines->Say(port, progress);
       };
-      const PortRunContext context{settings, wire, stop, onProgress, devices};
+      const PortRunContext context{settings, wire, stop, onProgress, devices, reply};
       board.Finish(i, SendToPort(port, context));
     };
     try {
@@ -205,7 +208,7 @@ ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, Sto
   if (output.progressTerminal && settings.verbosity == Verbosity::Normal) display.emplace(output.err);
   {
     std::vector<std::jthread> threads =
-        StartPorts(settings, wire, stop, devices, board, sentLines ? &*sentLines : nullptr, startThread);
+        StartPorts(settings, wire, stop, devices, board, sentLines ? &*sentLines : nullptr, output.reply, startThread);
     ShowUntilFinished(board, settings, stop, devices, display);
   }  // every port's thread has ended here, and with it its port
 

@@ -11,11 +11,13 @@
 #include "cli/options.h"
 #include "cli/stop_request.h"
 #include "transfer/installer_wire.h"
+#include "transfer/device_pace.h"
 
 struct SendOutput {
   std::ostream& out;  // results ("Done.", the table), -v lines
   std::ostream& err;  // progress lines, error messages
   bool progressTerminal = false;  // err takes the updating display
+  ReplySink reply;                // what the device says (--reply, one port only)
 };
 
 // Starts a port's thread; throws std::system_error when the system has none to give (a process

@@ -22,7 +22,8 @@ declare -A step_packages=(
   # iproute2: the network namespaces of those tests (unreachable names and addresses).
   # qt6-gtk-platformtheme: the window under a dark GTK theme (GTK's own Adwaita:dark); dbus,
   # at-spi2-core, python3-pyatspi: the screen reader's view over AT-SPI in a session of its own;
-  # bwbasic: a BASIC interpreter as the device (paced by its prompt; running the sample installer).
+  # bwbasic: a BASIC interpreter as the device (paced by its prompt in the tests and benchmarks of
+  # --wait-for; running the sample installer).
   [test]="@build python3 libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth socat minicom dpkg-dev file desktop-file-utils appstream openbox fluxbox icewm locales libc-l10n ser2net python3-serial iproute2 qt6-gtk-platformtheme dbus at-spi2-core python3-pyatspi python3-gi bwbasic"
   [unit]="@test"                      # the steps of scripts/test.sh have their names here
   [asan]="@test clang libclang-rt-14-dev"

@@ -63,7 +63,8 @@ echo "$(basename "$zip"): $(tr '\n' ' ' <<<"$contents")"
 
 step "far end of the line and the modem-line shim (host builds)"
 g++ -std=c++20 -O1 -pthread -I"$root/tests/support" -I"$root/tests/support/win32" \
-  "$root/tests/support/win32/far_end_server.cpp" "$root/tests/support/pty_pair.cpp" -o "$build/far_end_server"
+  "$root/tests/support/win32/far_end_server.cpp" "$root/tests/support/pty_pair.cpp" \
+  "$root/tests/support/simulated_device.cpp" -o "$build/far_end_server"
 # Gives the far end's pseudo-terminals the modem lines Wine asks of a COM port (see the source).
 gcc -shared -fPIC -O1 "$root/tests/support/win32/modem_lines_shim.c" -o "$build/modem_lines_shim.so" -ldl
 

@@ -1,9 +1,11 @@
 #include "transfer/installer_transfer.h"
 
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 #include "transfer/installer_wire.h"
+#include "transfer/reply_reader.h"
 #include "transfer/pacing.h"
 #include "transfer/transfer_errors.h"
 
@@ -59,34 +61,50 @@ bool WriteByteByByte(TComPort& port, TransferHost& host, std::string_view line,
 TransferOutcome InstallerTransfer::Run(InstallerChoice choice) { return Run(InstallerFileName(choice)); }
 
 TransferOutcome InstallerTransfer::Run(const std::string& name) {
-  if (!port_.Connected()) port_.Open();
-  const std::chrono::milliseconds delay = LineDelay(pacing_, port_.BaudRate());
+  OpenForTransfer();
   TransferOutcome outcome;
   {
     const InstallerWire wire = LoadInstallerWire(name);
-    outcome = Send(wire, delay);
+    outcome = Send(wire);
   }  // the line list goes here, on every path, before the close
   port_.Close();
   return outcome;
 }
 
 TransferOutcome InstallerTransfer::Run(const InstallerWire& wire) {
-  if (!port_.Connected()) port_.Open();
-  const TransferOutcome outcome = Send(wire, LineDelay(pacing_, port_.BaudRate()));
+  OpenForTransfer();
+  const TransferOutcome outcome = Send(wire);
   port_.Close();
   return outcome;
 }
 
-TransferOutcome InstallerTransfer::Send(const InstallerWire& wire, std::chrono::milliseconds delay) {
+bool InstallerTransfer::Reads() const { return devicePace_.SetsPace() || static_cast<bool>(replySink_); }
+
+void InstallerTransfer::OpenForTransfer() {
+  // A failed transfer may have stopped the reads of the opening it left open.
+  if (Reads() && port_.Connected()) port_.Close();
+  if (!port_.Connected()) port_.Open();
+}
+
+TransferOutcome InstallerTransfer::Send(const InstallerWire& wire) {
+  const std::chrono::milliseconds fixedDelay = LineDelay(pacing_, port_.BaudRate());
+  // When the device sets the pace its answer is the pause; a line delay set as well still counts.
+  const std::chrono::milliseconds delay =
+      devicePace_.SetsPace() && !pacing_.lineDelay ? std::chrono::milliseconds(0) : fixedDelay;
   const std::size_t lineCount = wire.LineCount();
   TransferProgress progress{0, lineCount, 0, wire.ByteCount(), 0};
   host_.ShowProgress(progress);
+  // Reads from before the first write, so the reply holds everything; ends before the close.
+  std::optional<ReplyReader> reader;
+  if (Reads()) reader.emplace(port_, devicePace_, replySink_);
   // A line that the last transfer left cut off at a time-out is still open on the device; this
   // transfer's first line would be appended to it and lost. Ending it makes it a line of its
-  // own, which the device replaces when that line number comes again.
+  // own, which the device replaces when that line number comes again. Its answer is not waited
+  // for (a device may answer an empty line or not): the fixed pause, in which what the device
+  // says to it is not taken for the first line's answer.
   if (port_.MayHoldCutLine() || lineEndFirst_) {
     WriteWhole(port_, kLineEnd, EShortWrite::Part::LineEnd, 0, lineCount);
-    PauseUnlessStopped(host_, delay);
+    PauseUnlessStopped(host_, fixedDelay);
   }
   bool stopped = false;
   InstallerWire::Cursor lines = wire.Lines();
@@ -96,18 +114,24 @@ TransferOutcome InstallerTransfer::Send(const InstallerWire& wire, std::chrono::
     if ((stopped = host_.StopRequested())) break;
     progress.line = number;
     host_.ShowProgress(progress);
+    if (reader) reader->Expect(number, line.substr(0, line.size() - (line.ends_with(kLineEnd) ? 2 : 0)));
     if (pacing_.charDelay.count() > 0) {
       if ((stopped = !WriteByteByByte(port_, host_, line, pacing_.charDelay, number, lineCount))) break;
     } else {
       WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
     }
+    // A stop during the wait for the device's answer ends it at once; the line went out whole.
+    const bool answered = !reader || !devicePace_.SetsPace() ||
+                          reader->AwaitLine([this] { return host_.StopRequested(); });
     progress.line = 0;
     progress.linesSent = number;
     progress.bytesSent += line.size();
     host_.ShowProgress(progress);
+    if ((stopped = !answered)) break;
     PauseUnlessStopped(host_, delay);
   }
   if (!stopped) stopped = host_.StopRequested();
   if (!stopped) WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
+  if (!stopped && reader) reader->ReadOn(devicePace_.afterEnd, [this] { return host_.StopRequested(); });
   return stopped ? TransferOutcome::Stopped : TransferOutcome::Sent;
 }

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "serial/com_port.h"
+#include "transfer/device_pace.h"
 #include "transfer/installer_choice.h"
 #include "transfer/installer_wire.h"
 #include "transfer/pacing.h"
@@ -42,13 +44,28 @@ class InstallerTransfer {
   // True: CR LF goes out before the first line even when this port object cut no write short,
   // for a device that an earlier program left holding a cut line.
   void SetLineEndFirst(bool lineEndFirst) { lineEndFirst_ = lineEndFirst; }
+  // Like the pacing, for what is read from the device (the window reads nothing). When the device sets
+  // the pace, each line waits for its echo and then its prompt, and the fixed pause is made only
+  // when a line delay is set; a device that does not answer so raises EDeviceReply. With a sink,
+  // everything the device sends during the transfer and for `afterEnd` after the 0x1A goes there.
+  // A port left open by a failed transfer is opened anew when anything is read.
+  void SetDevicePace(const DevicePace& pace, ReplySink sink = {}) {
+    devicePace_ = pace;
+    replySink_ = std::move(sink);
+  }
 
  private:
+  // Anything to read from the device (its pace or a sink for its words).
+  bool Reads() const;
+  // Opens the port, anew when it is left open and something is read.
+  void OpenForTransfer();
   // From the open port on: the lines and the 0x1A; the caller closes.
-  TransferOutcome Send(const InstallerWire& wire, std::chrono::milliseconds delay);
+  TransferOutcome Send(const InstallerWire& wire);
 
   TComPort& port_;
   TransferHost& host_;
   TransferPacing pacing_;
   bool lineEndFirst_ = false;
+  DevicePace devicePace_;
+  ReplySink replySink_;
 };

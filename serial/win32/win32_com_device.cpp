@@ -55,11 +55,14 @@ bool TimeOutError(DWORD error) {
 constexpr int kWaitRetries = 5;
 constexpr DWORD kWaitRetryPauseMs = 50;
 
-// Reads use the comm API's documented "wait for the first byte" mode (interval and multiplier
-// MAXDWORD): a read returns as soon as anything has arrived, or empty after this long, and the
-// device waits on its completion for as long as its caller asked. The first Read sets the mode;
-// a port nobody reads from keeps the read time-outs of its settings.
+// Reads use an interval time-out: a read returns once this gap has passed after the last byte of
+// a burst (or its buffer is full), or empty after the slice, and the device waits on its
+// completion for as long as its caller asked. The documented "return at the first byte" mode
+// (interval and multiplier MAXDWORD) is not used: Wine ends such a read only at its total
+// time-out, which delayed every prompt by the whole slice. The first Read sets the mode; a port
+// nobody reads from keeps the read time-outs of its settings.
 constexpr DWORD kReadSliceMs = 1000;
+constexpr DWORD kReadGapMs = 10;
 // A read that completes empty at once (a driver that ignores the mode) is tried again after this
 // pause, so it cannot spin.
 constexpr DWORD kEmptyReadPauseMs = 10;
@@ -426,10 +429,10 @@ class Win32ComDevice final : public ComDevice {
   }
 
   // What the system is handed: the write time-outs as set, the read time-outs as set until the
-  // first Read, the reads' own mode from then on. Callers hold timeoutsMutex_.
+  // first Read, the reads' own interval mode from then on. Callers hold timeoutsMutex_.
   COMMTIMEOUTS SystemTimeouts(const CommTimeouts& t) const {
     if (readMode_)
-      return COMMTIMEOUTS{MAXDWORD, MAXDWORD, kReadSliceMs, t.WriteTotalTimeoutMultiplier,
+      return COMMTIMEOUTS{kReadGapMs, 0, kReadSliceMs, t.WriteTotalTimeoutMultiplier,
                           t.WriteTotalTimeoutConstant};
     return COMMTIMEOUTS{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
                         t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};

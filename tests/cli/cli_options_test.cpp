@@ -182,8 +182,9 @@ TEST(CommandLine, HelpNamesEveryOptionAndExitStatus) {
   EXPECT_EQ(p.result.status, ExitStatus::Sent);
   for (const char* word : {"--port", "--baud", "--data-bits", "--parity", "--stop-bits", "--flow", "--line-delay",
                            "--char-delay", "--list-ports", "--json", "--quiet", "--verbose", "--version",
-                           "--end-cut-line", "0 to 60000", "any other whole number", "no pause", "64 ",
-                           "65 ", "66 ", "69 ", "70 ", "74 ", "130 ", "130, 74, 70, 69, 65, 66, 0"})
+                           "--end-cut-line", "--wait-for", "--echo", "--reply", "--reply-timeout", "--reply-after",
+                           "0 to 60000", "any other whole number", "no pause", "64 ", "65 ", "66 ", "69 ", "70 ",
+                           "73 ", "74 ", "130 ", "130, 74, 70, 69, 65, 66, 73, 0"})
     EXPECT_NE(p.out.find(word), std::string::npos) << word;
   EXPECT_EQ(p.err, "");
 }

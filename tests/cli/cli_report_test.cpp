@@ -10,6 +10,7 @@
 #include "cli/progress_line.h"
 #include "serial/com_error.h"
 #include "terminal_screen.h"
+#include "transfer/device_reply_error.h"
 #include "transfer/transfer_errors.h"
 
 namespace {
@@ -155,6 +156,9 @@ TEST(ExitStatusOrder, WorstOutcomeWinsEitherWayRound) {
       {ExitStatus::File, ExitStatus::TextRefused, ExitStatus::TextRefused},
       {ExitStatus::TextRefused, ExitStatus::Port, ExitStatus::Port},
       {ExitStatus::Port, ExitStatus::Internal, ExitStatus::Internal},
+      {ExitStatus::Sent, ExitStatus::ReplyFile, ExitStatus::ReplyFile},
+      {ExitStatus::ReplyFile, ExitStatus::File, ExitStatus::File},
+      {ExitStatus::ReplyFile, ExitStatus::Write, ExitStatus::Write},
       {ExitStatus::Sent, ExitStatus::Sent, ExitStatus::Sent},
   };
   for (const WorseCase& c : cases) {
@@ -168,6 +172,9 @@ TEST(ExitStatusOrder, EachErrorHasItsStatus) {
   EXPECT_EQ(StatusOfError(EComPort(ceLineState, 22)), ExitStatus::Port);
   EXPECT_EQ(StatusOfError(EComPort(cePurge, 5)), ExitStatus::Port);
   EXPECT_EQ(StatusOfError(EComPort(ceWrite, 5)), ExitStatus::Write);
+  // The device did not take the program as sent, or could not be read meanwhile: it may hold part.
+  EXPECT_EQ(StatusOfError(EComPort(ceRead, 5)), ExitStatus::Write);
+  EXPECT_EQ(StatusOfError(EDeviceReply::Differs(12, 7, 'A', 'B')), ExitStatus::Write);
   EXPECT_EQ(StatusOfError(EShortWrite(EShortWrite::Part::Line, 3, 9, 4, 20)), ExitStatus::Write);
   EXPECT_EQ(StatusOfError(EInstallerFile("/x/VESKA.BAS", 2)), ExitStatus::File);
   EXPECT_EQ(StatusOfError(EInstallerText(EInstallerText::Kind::InvalidUtf8, "/x/VESKA.BAS")), ExitStatus::TextRefused);

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "far_end.h"
@@ -386,6 +387,139 @@ TEST(CliEndToEnd, ListPortsAsJsonHasAnObjectForCom7) {
   const auto found = std::find_if(lines.begin(), lines.end(),
                                   [&](const std::string& line) { return line.rfind(com7, 0) == 0; });
   EXPECT_NE(found, lines.end()) << "no object for " << FarEnd::PortName() << ":\n" << run.out;
+}
+
+// ---- the device sets the pace (--wait-for, --echo) and its words are kept (--reply) ----
+
+std::vector<std::string> SampleProgram(int count) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= count; ++i)
+    lines.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + " OF THE PROGRAM\"");
+  return lines;
+}
+
+void WriteInstaller(const Folder& folder, const std::vector<std::string>& lines) {
+  std::ofstream installer(folder.Path() / "VESKA.BAS", std::ios::binary);
+  for (const std::string& line : lines) installer << line << "\r\n";
+}
+
+// The slow machine needs 40 ms to store a line and drops what comes meanwhile: a pause of 5 ms
+// loses characters, its prompt or its echo lose none.
+TEST(CliEndToEnd, TheSlowMachineLosesNothingWhenItsPromptOrEchoSetsThePace) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  const std::vector<std::string> program = SampleProgram(6);
+  Folder folder;
+  WriteInstaller(folder, program);
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--line-delay", "5"}, true},
+      {{"--wait-for", "> "}, false},
+      {{"--echo"}, false},
+  };
+  for (const auto& [options, loses] : cases) {
+    device.OpenSlowMachine(milliseconds(40), true, "> ");
+    std::vector<std::string> arguments = {"--port", FarEnd::PortName(), "--baud", "115200", "-q"};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    const ProgramRun run = RunProgram(arguments, folder.Path(), milliseconds(60000));
+    ASSERT_EQ(run.status, std::optional<DWORD>(0)) << options[0] << "\n" << Show(run);
+    std::this_thread::sleep_for(milliseconds(300));  // the last line's storing
+    if (loses) {
+      EXPECT_GT(device.Dropped(), 0u) << options[0];
+      EXPECT_NE(device.Stored(), program) << options[0];
+    } else {
+      EXPECT_EQ(device.Dropped(), 0u) << options[0];
+      EXPECT_EQ(device.Stored(), program) << options[0];
+    }
+  }
+}
+
+// Devices that do not answer as asked: the transfer stops after the line, naming it, with the
+// status of a failed write, and nothing more goes out.
+TEST(CliEndToEnd, ADeviceThatDoesNotAnswerAsAskedStopsWithStatus74) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  const std::vector<std::string> program = SampleProgram(4);
+  Folder folder;
+  WriteInstaller(folder, program);
+  struct Case {
+    bool echo;
+    std::string prompt;
+    std::size_t loseColumn;
+    std::vector<std::string> options;
+    std::string message;
+    std::size_t linesSent;
+  };
+  const Case cases[] = {
+      {true, "> ", 6, {"--echo"}, "line 3, column 6: sent 'I', device echoed 'N'", 3},
+      {false, "", 0, {"--wait-for", "Ok\\r\\n", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt 'Ok\\r\\n' within 500 ms; it sent nothing.", 1},
+      {false, "\xfe#?\r\n", 0, {"--wait-for", ">", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt '>' within 500 ms; it sent last: '\\xFE#?\\r\\n'", 1},
+      {false, "\x01?\r\n", 0, {"--wait-for", ">", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt '>' within 500 ms; it sent last: '\\x01?\\r\\n'", 1},
+      {false, "\r\nRE", 0, {"--wait-for", "READY", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt 'READY' within 500 ms; it sent last: '\\r\\nRE'", 1},
+  };
+  for (const Case& c : cases) {
+    device.OpenSlowMachine(milliseconds(5), c.echo, c.prompt, c.loseColumn ? 3 : 0, c.loseColumn);
+    std::vector<std::string> arguments = {"--port", FarEnd::PortName(), "--baud", "115200", "-q"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    const ProgramRun run = RunProgram(arguments, folder.Path(), milliseconds(60000));
+    EXPECT_EQ(run.status, std::optional<DWORD>(74)) << Show(run);
+    EXPECT_EQ(Lines(run.err), std::vector<std::string>{"veskasend-cli: " + FarEnd::PortName() + ": " + c.message})
+        << Show(run);
+    std::string sent;
+    for (std::size_t i = 0; i < c.linesSent; ++i) sent += program[i] + "\r\n";
+    std::this_thread::sleep_for(milliseconds(200));
+    EXPECT_EQ(device.Received(), sent) << c.message;
+  }
+}
+
+// The reply file holds every byte the device sent, its words after the 0x1A included.
+TEST(CliEndToEnd, TheReplyFileKeepsEverythingTheDeviceSaid) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  const std::vector<std::string> program = SampleProgram(3);
+  Folder folder;
+  WriteInstaller(folder, program);
+  device.OpenSlowMachine(milliseconds(5), true, "> ", 0, 0, "Syntax error in 20\r\n");
+  const ProgramRun run = RunProgram({"--port", FarEnd::PortName(), "--baud", "115200", "--wait-for", "> ",
+                                     "--reply", "reply.txt", "--reply-after", "800"},
+                                    folder.Path(), milliseconds(60000));
+  ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
+  EXPECT_EQ(Lines(run.out), std::vector<std::string>{"Done."}) << Show(run);
+  std::string expected;
+  for (const std::string& line : program) expected += line + "\r\n> ";
+  expected += "Syntax error in 20\r\n";
+  std::ifstream reply(folder.Path() / "reply.txt", std::ios::binary);
+  std::ostringstream kept;
+  kept << reply.rdbuf();
+  EXPECT_EQ(kept.str(), expected);
+}
+
+// Bywater BASIC behind COM7: its prompt paces a real program, which it then lists as written.
+TEST(CliEndToEnd, TheBasicInterpretersPromptPacesARealProgram) {
+  if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+  FarEnd device;
+  device.OpenBasic();
+  const std::vector<std::string> program = {"10 REM COUNTDOWN", "20 FOR I = 3 TO 1 STEP -1", "30 PRINT I;",
+                                            "40 NEXT I", "50 PRINT \"LIFT OFF\""};
+  Folder folder;
+  WriteInstaller(folder, program);
+  for (int i = 0; i < 100 && device.BasicOutput().find("bwBASIC: ") == std::string::npos; ++i)
+    std::this_thread::sleep_for(milliseconds(100));
+  const ProgramRun run =
+      RunProgram({"--port", FarEnd::PortName(), "--wait-for", "bwBASIC: ", "-q"}, folder.Path(), milliseconds(60000));
+  ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
+  const std::size_t before = device.BasicOutput().size();
+  device.TypeToBasic("RUN");
+  std::string output;
+  for (int i = 0; i < 100; ++i) {
+    output = device.BasicOutput().substr(before);
+    if (output.find("LIFT OFF") != std::string::npos) break;
+    std::this_thread::sleep_for(milliseconds(100));
+  }
+  EXPECT_NE(output.find(" 3 2 1LIFT OFF"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Reading through the Windows device layer on drivers that behave as real ones document, where
-// Wine on a pseudo-terminal cannot show it: the "wait for the first byte" read mode, a driver that
-// ignores it, a purge or a removal ending a pending read.
+// Wine on a pseudo-terminal cannot show it: the interval read mode, a driver that ignores it, a
+// purge or a removal ending a pending read.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -43,9 +43,10 @@ class ReadOnDriver {
   TComPort port;
 };
 
-// Until the first read the port keeps the read time-outs of its settings; the read then asks for
-// the mode that waits for the first byte, and the write time-outs stay as they were.
-TEST(Win32Read, TheFirstReadSetsTheWaitForTheFirstByteModeAndKeepsTheWriteTimeOuts) {
+// Until the first read the port keeps the read time-outs of its settings (return at once with
+// what is queued); the read then asks for an interval time-out with a total one, so a read waits
+// for input, and the write time-outs stay as they were.
+TEST(Win32Read, TheFirstReadSetsAnIntervalModeAndKeepsTheWriteTimeOuts) {
   ReadOnDriver run;
   COMMTIMEOUTS t = run.driver.Timeouts();
   EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
@@ -53,8 +54,9 @@ TEST(Win32Read, TheFirstReadSetsTheWaitForTheFirstByteModeAndKeepsTheWriteTimeOu
   std::uint8_t buffer[8];
   EXPECT_EQ(run.port.ReadBytes(buffer, sizeof buffer, 50ms), 0u);
   t = run.driver.Timeouts();
-  EXPECT_EQ(t.ReadIntervalTimeout, MAXDWORD);
-  EXPECT_EQ(t.ReadTotalTimeoutMultiplier, MAXDWORD);
+  EXPECT_GT(t.ReadIntervalTimeout, 0u);
+  EXPECT_LT(t.ReadIntervalTimeout, 100u);
+  EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 0u);
   EXPECT_GT(t.ReadTotalTimeoutConstant, 0u);
   EXPECT_LT(t.ReadTotalTimeoutConstant, MAXDWORD);
   EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 100u);
@@ -62,7 +64,8 @@ TEST(Win32Read, TheFirstReadSetsTheWaitForTheFirstByteModeAndKeepsTheWriteTimeOu
   // A settings change afterwards hands the system the new write time-outs in the same mode.
   run.port.Timeouts().SetWriteTotalConstant(2000);
   t = run.driver.Timeouts();
-  EXPECT_EQ(t.ReadTotalTimeoutMultiplier, MAXDWORD);
+  EXPECT_GT(t.ReadIntervalTimeout, 0u);
+  EXPECT_LT(t.ReadIntervalTimeout, 100u);
   EXPECT_EQ(t.WriteTotalTimeoutConstant, 2000u);
 }
 
@@ -74,7 +77,7 @@ TEST(Win32Read, WaitingForInputDoesNotSpinOnEitherDriver) {
     bool readsNeverWait;
     int mostCalls;  // in 600 ms
   };
-  for (const Case c : {Case{"waits for the first byte", false, 2}, Case{"completes empty at once", true, 120}}) {
+  for (const Case c : {Case{"honours the read time-outs", false, 2}, Case{"completes empty at once", true, 120}}) {
     ReadOnDriver run({.readsNeverWait = c.readsNeverWait});
     auto read = run.ReadAsync(600ms);
     ASSERT_EQ(read.wait_for(5s), std::future_status::ready) << c.name;

@@ -108,4 +108,26 @@ std::vector<long long> FarEnd::LineStarts(const std::string& expected) {
 }
 
 void FarEnd::HangUp() { Call("hangup"); }
+
+namespace {
+std::string HexOrDash(const std::string& bytes) { return bytes.empty() ? "-" : Hex(bytes); }
+}  // namespace
+
+void FarEnd::OpenSlowMachine(std::chrono::milliseconds storeTime, bool echo, const std::string& prompt,
+                             std::size_t loseLine, std::size_t loseColumn, const std::string& onEnd) {
+  Call("device " + std::to_string(storeTime.count()) + (echo ? " 1 " : " 0 ") + HexOrDash(prompt) + " " +
+       std::to_string(loseLine) + " " + std::to_string(loseColumn) + " " + HexOrDash(onEnd));
+}
+
+std::vector<std::string> FarEnd::Stored() {
+  std::vector<std::string> lines;
+  std::istringstream reply(Call("stored"));
+  for (std::string hex; reply >> hex;) lines.push_back(hex == "-" ? "" : Unhex(hex));
+  return lines;
+}
+
+std::size_t FarEnd::Dropped() { return std::stoul(Call("dropped")); }
+void FarEnd::OpenBasic() { Call("basic"); }
+std::string FarEnd::BasicOutput() { return Unhex(Call("output")); }
+void FarEnd::TypeToBasic(const std::string& line) { Call("type " + Hex(line)); }
 std::string FarEnd::LineSettings() { return Call("line"); }

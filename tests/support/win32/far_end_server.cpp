@@ -11,6 +11,14 @@
 //                      blanks, the milliseconds counted from the first chunk
 //   hangup             the device hangs up
 //   line               the line settings the port gave the tty, as words
+//   device <ms> <echo 0|1> <prompt hex|-> <lose line> <lose column> <on end hex|->
+//                      a fresh pair played by the simulated slow machine (tests/support/
+//                      simulated_device.h) instead of recording; received: what it got
+//   stored             the lines it stored, as hex separated by blanks ("-" for an empty one)
+//   dropped            how many characters it dropped while busy
+//   basic              a fresh pair played by the Bywater BASIC interpreter
+//   output             everything the interpreter wrote
+//   type <hex>         a line typed to the interpreter on its own terminal
 // Each reply is one line: "ok" with an optional hex field, or "error <text>".
 //
 //   far_end_server <link path> <file to write the listening TCP port to>
@@ -32,6 +40,7 @@
 
 #include "pty_pair.h"
 #include "far_end_hex.h"
+#include "simulated_device.h"
 
 namespace {
 
@@ -71,16 +80,44 @@ class Session {
     std::string command;
     in >> command;
     if (command == "open") {
-      pair_.reset();
-      pair_ = std::make_unique<PtyPair>();
+      Fresh();
       pair_->StartRecording();
-      const std::filesystem::path staged = link_.string() + ".new";
-      std::filesystem::remove(staged);
-      std::filesystem::create_symlink(pair_->SlavePath(), staged);
-      std::filesystem::rename(staged, link_);  // atomic: the link never goes missing
       return "ok " + pair_->SlavePath();
     }
+    if (command == "device") {
+      long ms = 0;
+      int echo = 1;
+      std::string prompt, onEnd;
+      SimulatedDevice::Options options;
+      in >> ms >> echo >> prompt >> options.loseLine >> options.loseColumn >> onEnd;
+      options.storeTime = std::chrono::milliseconds(ms);
+      options.echo = echo != 0;
+      options.prompt = prompt == "-" ? "" : Unhex(prompt);
+      options.onEnd = onEnd == "-" ? "" : Unhex(onEnd);
+      Fresh();
+      machine_ = std::make_unique<SimulatedDevice>(*pair_, options);
+      return "ok";
+    }
+    if (command == "basic") {
+      Fresh();
+      basic_ = std::make_unique<BasicDevice>(*pair_);
+      return "ok";
+    }
     if (!pair_) return "error no device";
+    if (command == "received" && machine_) return "ok " + Hex(machine_->Received());
+    if (command == "stored" && machine_) {
+      std::string reply = "ok";
+      for (const std::string& line : machine_->Stored()) reply += " " + (line.empty() ? "-" : Hex(line));
+      return reply;
+    }
+    if (command == "dropped" && machine_) return "ok " + std::to_string(machine_->Dropped());
+    if (command == "output" && basic_) return "ok " + Hex(basic_->Output());
+    if (command == "type" && basic_) {
+      std::string hex;
+      in >> hex;
+      basic_->Type(Unhex(hex));
+      return "ok";
+    }
     if (command == "send") {
       std::string hex;
       in >> hex;
@@ -112,8 +149,22 @@ class Session {
   }
 
  private:
+  // A new pair behind the link, with nothing playing on it yet.
+  void Fresh() {
+    machine_.reset();
+    basic_.reset();
+    pair_.reset();
+    pair_ = std::make_unique<PtyPair>();
+    const std::filesystem::path staged = link_.string() + ".new";
+    std::filesystem::remove(staged);
+    std::filesystem::create_symlink(pair_->SlavePath(), staged);
+    std::filesystem::rename(staged, link_);  // atomic: the link never goes missing
+  }
+
   std::filesystem::path link_;
   std::unique_ptr<PtyPair> pair_;
+  std::unique_ptr<SimulatedDevice> machine_;  // destroyed before the pair they play on
+  std::unique_ptr<BasicDevice> basic_;
 };
 
 bool ReadLine(int fd, std::string& buffer, std::string& line) {

@@ -345,20 +345,19 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
   return FALSE;
 }
 
-// As documented: with interval and multiplier MAXDWORD and a constant below MAXDWORD, a read
-// with nothing queued waits for the first byte (the constant itself is not played: the port
-// cancels the read first); with the interval MAXDWORD alone it returns at once with what is
-// queued.
+// As documented: with the interval MAXDWORD and no total time-out a read returns at once with
+// what is queued; with an interval time-out (or interval and multiplier MAXDWORD and a constant)
+// a read with nothing queued waits for the first byte. The time-outs themselves are not played:
+// bytes complete the read at once, and the port cancels a read that waited long enough.
 BOOL ScriptedDriver::ReadFile(HANDLE port, void* into, DWORD size, OVERLAPPED* o) {
   std::lock_guard lock(mutex_);
   if (Refused(port)) return FALSE;
   ++reads_;
   ::ResetEvent(o->hEvent);
   operations_[o] = Operation{};
-  const bool waitsForFirstByte = timeouts_.ReadIntervalTimeout == MAXDWORD &&
-                                 timeouts_.ReadTotalTimeoutMultiplier == MAXDWORD &&
-                                 timeouts_.ReadTotalTimeoutConstant > 0 &&
-                                 timeouts_.ReadTotalTimeoutConstant < MAXDWORD && !behaviour_.readsNeverWait;
+  const bool returnsAtOnce = timeouts_.ReadIntervalTimeout == MAXDWORD &&
+                             timeouts_.ReadTotalTimeoutMultiplier == 0 && timeouts_.ReadTotalTimeoutConstant == 0;
+  const bool waitsForFirstByte = !returnsAtOnce && !behaviour_.readsNeverWait;
   pendingRead_ = o;
   readInto_ = static_cast<std::uint8_t*>(into);
   readSize_ = size;

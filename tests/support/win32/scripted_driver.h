@@ -50,8 +50,8 @@ class ScriptedDriver final : public CommDriver {
     // (the output queue running empty included).
     DWORD failWaitAtEveryWrite = 0;
     std::chrono::milliseconds openTakes{0};
-    // A driver that ignores the "wait for the first byte" read mode: every read with nothing
-    // queued completes at once, empty.
+    // A driver that ignores read time-outs: every read with nothing queued completes at once,
+    // empty.
     bool readsNeverWait = false;
   };
 
