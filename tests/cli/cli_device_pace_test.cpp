@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -184,6 +185,23 @@ TEST_F(CliDevicePace, AReplyFileThatCannotBeCreatedStopsBeforeAnyPortOpens) {
   EXPECT_NE(r.err.find("cannot create the reply file no-such-folder/reply.txt"), std::string::npos) << r.err;
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(line.Received(), "");
+}
+
+// Ctrl-C while a line waits for a device that says nothing ends the wait at once, not at the
+// reply time-out: status 130, the stop's message, the first line whole and nothing after it.
+TEST_F(CliDevicePace, AnInterruptDuringTheWaitForThePromptEndsItAtOnce) {
+  const std::vector<std::string> program = Program(3);
+  dir.Write("VESKA.BAS", FileOf(program));
+  SimulatedDevice device(line, {.echo = false, .prompt = ""});
+  ChildProgram child(CliProgramPath(), Args({"--wait-for", "READY.", "--reply-timeout", "60000"}), dir.Path());
+  std::this_thread::sleep_for(500ms);
+  const Clock::time_point signalled = Clock::now();
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(10s), 130) << child.Err();
+  EXPECT_LT(Clock::now() - signalled, 5s);
+  EXPECT_NE(child.Err().find("stopped: interrupted, nothing more sent"), std::string::npos) << child.Err();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(device.Received(), program[0] + "\r\n");
 }
 
 // Bywater BASIC paces the program with its prompt; the program then lists and runs as written.
