@@ -4,7 +4,6 @@
 // write may start there; a Close may, and aborts the write; a settings change may, and the write
 // still counts what it sent. A read takes what the device sent, waits its time when nothing
 // comes, and a Close or CancelRead ends it at once.
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -100,7 +99,7 @@ TEST_F(DeviceContract, ACloseInsideTheNotificationAbortsTheWriteAtOnce) {
   EXPECT_FALSE(port_.Connected());
   // The purge empties the output queue; a device that registers that as an empty queue before the
   // watcher stops (Wine's comm layer does, at times) hands it over once, so the lamp may go out first.
-  EXPECT_THAT(lamp_.log, ::testing::AnyOf("C+T+C-", "C+T+T-C-"));
+  EXPECT_TRUE(lamp_.log == "C+T+C-" || lamp_.log == "C+T+T-C-") << lamp_.log;
   // The aborted bytes are dropped, not sent at the next XON.
   line_->Send("\x11");
   EXPECT_EQ(line_->WaitForBytes(1, 800ms), "");
