@@ -49,9 +49,9 @@ readme_title=$(head -1 "$unpacked/README-windows.txt")
 [[ $readme_title == "veskasend $version for Windows"$'\r' ]] ||
   fail "README-windows.txt begins '$readme_title', not with version $version"
 # Statically linked: only the system's own DLLs are imported (the command-line program's port
-# listing asks the device installer, setupapi.dll).
+# listing asks the device installer, setupapi.dll; its remote ports use Winsock, ws2_32.dll).
 imports() { x86_64-w64-mingw32-objdump -p "$1" | awk '/DLL Name:/ {print tolower($3)}' | sort -u; }
-system_dlls='kernel32\.dll|user32\.dll|gdi32\.dll|msimg32\.dll|advapi32\.dll|ole32\.dll|setupapi\.dll|msvcrt\.dll|api-ms-win-.*\.dll'
+system_dlls='kernel32\.dll|user32\.dll|gdi32\.dll|msimg32\.dll|advapi32\.dll|ole32\.dll|setupapi\.dll|ws2_32\.dll|msvcrt\.dll|api-ms-win-.*\.dll'
 for exe in veskasend.exe veskasend-cli.exe; do
   dlls=$(imports "$unpacked/$exe")
   foreign=$(grep -v -x -E "$system_dlls" <<<"$dlls" || true)
