@@ -2,6 +2,7 @@
 // servers started here on loopback (ser2net, pyserial's RFC 2217 server), a fault-injecting
 // proxy, and addresses inside a network namespace of the test's own for what loopback cannot
 // show (a name nobody knows, an address that drops every packet).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -207,6 +208,9 @@ TEST_F(RemoteProgramTest, ConnectionFailuresHaveTheirMessageAndStatus) {
     std::vector<std::string> args;
     bool ownNetwork;
     std::string message;
+    // ser2net writes its reason and closes at once: whether the words arrive before the reset
+    // depends on the machine's timing, so the message without them counts too.
+    std::string orMessage = {};
   } cases[] = {
       {"refused", {"-p", refused}, false,
        refused + ": Unable to open com port: the server refused the connection (Error: 111)"},
@@ -214,7 +218,8 @@ TEST_F(RemoteProgramTest, ConnectionFailuresHaveTheirMessageAndStatus) {
        pyserial.Url() + ": SetCommState function failed: the server did not accept parity even: it answered none."},
       {"second client", {"-p", busy.Url()}, false,
        busy.Url() + ": Unable to open com port: the server closed the connection (it said \"Port already in "
-                    "use\") (Error: 104)"},
+                    "use\") (Error: 104)",
+       busy.Url() + ": Unable to open com port: the server closed the connection (Error: 104)"},
       {"name not found", {"-p", "rfc2217://no-such-host.invalid:7001"}, true,
        "rfc2217://no-such-host.invalid:7001: Unable to open com port: the host no-such-host.invalid was not found."},
       {"connect time-out", {"-p", "socket://10.77.0.2:7001"}, true,
@@ -227,7 +232,12 @@ TEST_F(RemoteProgramTest, ConnectionFailuresHaveTheirMessageAndStatus) {
     const std::optional<int> status = child->Wait(20s);
     ASSERT_TRUE(status) << c.name;
     EXPECT_EQ(*status, 69) << c.name;
-    EXPECT_EQ(child->Err(), "veskasend-cli: " + c.message + "\n") << c.name;
+    if (c.orMessage.empty())
+      EXPECT_EQ(child->Err(), "veskasend-cli: " + c.message + "\n") << c.name;
+    else
+      EXPECT_THAT(child->Err(), testing::AnyOf("veskasend-cli: " + c.message + "\n",
+                                               "veskasend-cli: " + c.orMessage + "\n"))
+          << c.name;
     EXPECT_LT(Ms(Clock::now() - start), 10s) << c.name;
   }
   close(holder);

@@ -17,12 +17,15 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
+// Counts the transfers that ended with everything sent, where the window would say "Done.".
 class QuietHost : public TransferHost {
  public:
-  void ShowProgress(std::size_t, std::size_t) override {}
-  void ShowDone() override { ++done; }
   int done = 0;
 };
+
+void RunCounted(InstallerTransfer& transfer, QuietHost& host) {
+  if (transfer.Run(InstallerChoice::Veska) == TransferOutcome::Sent) ++host.done;
+}
 
 constexpr int kLines = 10;
 constexpr int kCutAfter = 3;
@@ -50,7 +53,7 @@ class UsbUnplugReplug : public testing::Test {
   std::string TransferCutByUnplug(Clock::duration& took) {
     farEnd.UnplugAfter(kCutAfter);
     const auto start = Clock::now();
-    const std::string error = ErrorOf([&] { transfer.Run(InstallerChoice::Veska); });
+    const std::string error = ErrorOf([&] { RunCounted(transfer, host); });
     took = Clock::now() - start;
     return error;
   }
@@ -83,7 +86,7 @@ TEST_F(UsbUnplugReplug, ReplugThenTheNextTransferEndsTheCutLineAndSendsEverythin
   ASSERT_TRUE(WaitForAdapter(30s)) << DeviceUnderTest() << " did not come back";
 
   transfer.SetPacing({0ms, 0ms});
-  ASSERT_EQ(ErrorOf([&] { transfer.Run(InstallerChoice::Veska); }), "");
+  ASSERT_EQ(ErrorOf([&] { RunCounted(transfer, host); }), "");
   EXPECT_EQ(host.done, 1);
   EXPECT_FALSE(port.MayHoldCutLine());
   // The port cannot know how much of the failed write went out, so the line that may stand
