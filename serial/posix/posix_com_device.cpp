@@ -103,6 +103,10 @@ class PosixComDevice final : public ComDevice {
   WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
   WakeSignal abort_;    // raised with writeAborted_, to wake the write's wait
   WakeSignal stopReading_;  // raised by CancelRead, never cleared
+  // Raised by a read that took input: the watcher's edge on the tty is lost when a reader takes
+  // the bytes before the watcher's wait returns (epoll looks at the tty again then), so the
+  // reader tells it.
+  WakeSignal inputTaken_;
   std::atomic<bool> readingStopped_{false};
   FileDescriptor epoll_;      // declared after tty_: closed before it
   FileDescriptor readEpoll_;  // level-triggered: the tty's input and stopReading_
@@ -167,7 +171,9 @@ int PosixComDevice::SetUp() {
   std::uint32_t inputSpeedAtOpening = 0;
   settingsAtOpeningRead_ = tcgetattr(fd_, &settingsAtOpening_) == 0 &&
                            GetLineSpeed(fd_, speedAtOpening_, inputSpeedAtOpening) == 0;
-  if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid() || !stopReading_.Valid()) return EMFILE;
+  if (!txEmpty_.Valid() || !cancel_.Valid() || !abort_.Valid() || !stopReading_.Valid() ||
+      !inputTaken_.Valid())
+    return EMFILE;
   epoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
   if (!epoll_) return errno;
   // Edge-triggered on the tty: every arrival of input wakes us once, although nothing reads it.
@@ -180,9 +186,13 @@ int PosixComDevice::SetUp() {
   epoll_event stop{};
   stop.events = EPOLLIN;
   stop.data.fd = cancel_.WaitFd();
+  epoll_event taken{};
+  taken.events = EPOLLIN;
+  taken.data.fd = inputTaken_.WaitFd();
   if (epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, fd_, &tty) != 0 ||
       epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, tx.data.fd, &tx) != 0 ||
-      epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, stop.data.fd, &stop) != 0)
+      epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, stop.data.fd, &stop) != 0 ||
+      epoll_ctl(epoll_.Get(), EPOLL_CTL_ADD, taken.data.fd, &taken) != 0)
     return errno;
   readEpoll_.Reset(epoll_create1(EPOLL_CLOEXEC));
   if (!readEpoll_) return errno;
@@ -274,8 +284,8 @@ TComEvents PosixComDevice::InputEvents() const {
 
 WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
   for (;;) {
-    epoll_event ready[3];
-    const int n = epoll_wait(epoll_.Get(), ready, 3, -1);
+    epoll_event ready[4];
+    const int n = epoll_wait(epoll_.Get(), ready, 4, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       return WaitOutcome::Failed;
@@ -285,6 +295,7 @@ WaitOutcome PosixComDevice::WaitEvents(TComEvents& reported) {
       const int fd = ready[i].data.fd;
       if (fd == cancel_.WaitFd()) stop = true;
       if (fd == txEmpty_.WaitFd()) txEmpty = true;
+      if (fd == inputTaken_.WaitFd() && inputTaken_.Clear()) input = true;
       if (fd == fd_) {
         if (ready[i].events & (EPOLLHUP | EPOLLERR)) hungUp = true;
         if (ready[i].events & EPOLLIN) input = true;
@@ -328,6 +339,7 @@ DeviceStatus PosixComDevice::Read(std::uint8_t* into, std::size_t capacity, std:
     const ssize_t n = ::read(fd_, into, capacity);
     if (n > 0) {
       got = static_cast<std::size_t>(n);
+      if (TComEvents::FromBits(eventMask_.load()).Contains(evRxChar)) inputTaken_.Raise();
       return DeviceStatus::Ok();
     }
     if (n < 0 && errno == EINTR) continue;
