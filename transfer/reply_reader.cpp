@@ -11,6 +11,7 @@ namespace {
 // One read's worth: large enough that a flood is read in few calls, small enough to stay on the
 // stack of the reader.
 constexpr std::size_t kChunk = 4096;
+constexpr int kEarlierChunks = 16;
 // A read wakes this often at the latest to look at the stop; a stop cancels the read anyway.
 constexpr std::chrono::milliseconds kReadSlice{500};
 // How often a wait for the device looks whether a stop was asked.
@@ -22,8 +23,24 @@ ReplyReader::ReplyReader(TComPort& port, const DevicePace& pace, ReplySink sink)
     : port_(port),
       pace_(pace),
       sink_(std::move(sink)),
-      prompt_(pace.prompt),
-      thread_([this] { Loop(); }) {}
+      prompt_(pace.prompt) {
+  TakeEarlierInput();
+  thread_ = std::thread([this] { Loop(); });
+}
+
+// What the device said before this transfer (its banner, the prompt it sat at) goes to the reply
+// but answers no line: only what comes once the first line is on its way counts. A device that
+// never stops talking is not waited for: at most a few chunks are taken here.
+void ReplyReader::TakeEarlierInput() {
+  std::uint8_t buffer[kChunk];
+  for (int chunk = 0; chunk < kEarlierChunks; ++chunk) {
+    const std::size_t n = port_.ReadBytes(buffer, sizeof buffer, std::chrono::milliseconds(0));
+    if (n == 0) return;
+    const std::string_view bytes(reinterpret_cast<const char*>(buffer), n);
+    if (sink_) sink_(bytes);
+    recent_.Add(bytes);
+  }
+}
 
 ReplyReader::~ReplyReader() { Stop(); }
 

@@ -23,7 +23,8 @@
 
 class ReplyReader {
  public:
-  // Starts reading at once; the port must be open. The sink may be empty.
+  // Starts reading at once; the port must be open. What the device sent before (already in the
+  // input queue) reaches the sink but answers no line. The sink may be empty.
   ReplyReader(TComPort& port, const DevicePace& pace, ReplySink sink);
   ~ReplyReader();  // Stop
   ReplyReader(const ReplyReader&) = delete;
@@ -43,6 +44,7 @@ class ReplyReader {
   void Stop();
 
  private:
+  void TakeEarlierInput();
   void Loop();
   // Under mutex_: the line's answer so far.
   void Check(std::string_view bytes);

@@ -209,11 +209,10 @@ void BasicDevice::Relay() {
       const ssize_t n = ::read(basicMaster_, buffer, sizeof buffer);
       if (n > 0) {
         const std::string bytes(buffer, static_cast<std::size_t>(n));
-        {
-          std::lock_guard lock(mutex_);
-          output_ += bytes;
-        }
+        // Passed on before it is noted: once a test sees it in Output(), the port can read it.
         WriteAll(line_.MasterFd(), bytes);
+        std::lock_guard lock(mutex_);
+        output_ += bytes;
       }
     } else if (fds[1].revents & (POLLHUP | POLLERR)) {
       return;  // the interpreter has ended
