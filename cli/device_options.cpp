@@ -11,13 +11,15 @@ std::optional<std::chrono::milliseconds> ReplyTimeFromText(std::string_view text
   if (text.empty() || text.size() > 7) return std::nullopt;
   int ms = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  if (error != std::errc() || end != text.data() + text.size() || ms < 1 || ms > kMaxReplyMs) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || ms < 1 || ms > kMaxReplyMs)
+    return std::nullopt;
   return std::chrono::milliseconds(ms);
 }
 
 namespace {
 
-CLI::Option* AddReplyTime(CLI::App& app, const std::string& name, std::optional<std::chrono::milliseconds>& target,
+CLI::Option* AddReplyTime(CLI::App& app, const std::string& name,
+                          std::optional<std::chrono::milliseconds>& target,
                           const std::string& help) {
   return app
       .add_option_function<std::string>(
@@ -25,7 +27,8 @@ CLI::Option* AddReplyTime(CLI::App& app, const std::string& name, std::optional<
           [&target, name](const std::string& text) {
             target = ReplyTimeFromText(text);
             if (!target)
-              throw CLI::ValidationError(name, "'" + text + "' is not one of: 1 to " + std::to_string(kMaxReplyMs));
+              throw CLI::ValidationError(
+                  name, "'" + text + "' is not one of: 1 to " + std::to_string(kMaxReplyMs));
           },
           help)
       ->type_name("MS");
@@ -44,12 +47,14 @@ void AddDeviceOptions(CLI::App& app, DeviceOptionValues& values) {
          "after each line, wait for the device's prompt TEXT (escapes \\r, \\n, \\xNN, \\\\); the fixed "
          "pause is then made only with --line-delay")
       ->type_name("TEXT");
-  app.add_flag("--echo", values.echo,
-               "wait for the device's echo of each line and compare it; stop at the first difference (no fixed "
-               "pause either, unless --line-delay)");
-  app.add_option("--reply", values.reply,
-                 "keep every byte the device sends, during the transfer and --reply-after ms after it, in "
-                 "FILE (- for standard output)")
+  app.add_flag(
+      "--echo", values.echo,
+      "wait for the device's echo of each line and compare it; stop at the first difference (no fixed "
+      "pause either, unless --line-delay)");
+  app.add_option(
+         "--reply", values.reply,
+         "keep every byte the device sends, during the transfer and --reply-after ms after it, in "
+         "FILE (- for standard output)")
       ->type_name("FILE|-");
   AddReplyTime(app, "--reply-timeout", values.replyTimeout,
                "how long each line waits for the prompt or the echo (default " +
@@ -59,7 +64,8 @@ void AddDeviceOptions(CLI::App& app, DeviceOptionValues& values) {
                    std::to_string(kDefaultReplyAfterEnd.count()) + ")");
 }
 
-std::optional<std::string> ApplyDeviceOptions(const DeviceOptionValues& values, CliSettings& settings) {
+std::optional<std::string> ApplyDeviceOptions(const DeviceOptionValues& values,
+                                              CliSettings& settings) {
   DevicePace& pace = settings.devicePace;
   if (values.prompt) {
     if (values.prompt->empty()) return "--wait-for needs the prompt's text";

@@ -25,7 +25,8 @@ struct DeviceOptionValues {
 void AddDeviceOptions(CLI::App& app, DeviceOptionValues& values);
 // Puts the values into settings (its ports already there); the usage message when they do not
 // fit together.
-std::optional<std::string> ApplyDeviceOptions(const DeviceOptionValues& values, CliSettings& settings);
+std::optional<std::string> ApplyDeviceOptions(const DeviceOptionValues& values,
+                                              CliSettings& settings);
 
 // Whole milliseconds for the reply times: 1 to kMaxReplyMs, digits only.
 std::optional<std::chrono::milliseconds> ReplyTimeFromText(std::string_view text);

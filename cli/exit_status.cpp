@@ -9,9 +9,10 @@
 
 namespace {
 
-constexpr std::array kWorstFirst = {ExitStatus::Interrupted, ExitStatus::Write, ExitStatus::Internal,
-                                    ExitStatus::Port, ExitStatus::TextRefused, ExitStatus::File,
-                                    ExitStatus::Usage, ExitStatus::ReplyFile, ExitStatus::Sent};
+constexpr std::array kWorstFirst = {
+    ExitStatus::Interrupted, ExitStatus::Write,       ExitStatus::Internal,
+    ExitStatus::Port,        ExitStatus::TextRefused, ExitStatus::File,
+    ExitStatus::Usage,       ExitStatus::ReplyFile,   ExitStatus::Sent};
 
 std::size_t Rank(ExitStatus s) {
   for (std::size_t i = 0; i < kWorstFirst.size(); ++i)
@@ -40,15 +41,24 @@ ExitStatus StatusOfError(const std::exception& error) {
 
 std::string_view ResultWord(ExitStatus status) {
   switch (status) {
-    case ExitStatus::Sent: return "sent";
-    case ExitStatus::Usage: return "usage error";
-    case ExitStatus::TextRefused: return "text refused";
-    case ExitStatus::File: return "file error";
-    case ExitStatus::Port: return "port error";
-    case ExitStatus::Internal: return "failed";
-    case ExitStatus::Write: return "write failed";
-    case ExitStatus::Interrupted: return "interrupted";
-    case ExitStatus::ReplyFile: return "reply not kept";
+    case ExitStatus::Sent:
+      return "sent";
+    case ExitStatus::Usage:
+      return "usage error";
+    case ExitStatus::TextRefused:
+      return "text refused";
+    case ExitStatus::File:
+      return "file error";
+    case ExitStatus::Port:
+      return "port error";
+    case ExitStatus::Internal:
+      return "failed";
+    case ExitStatus::Write:
+      return "write failed";
+    case ExitStatus::Interrupted:
+      return "interrupted";
+    case ExitStatus::ReplyFile:
+      return "reply not kept";
   }
   return "failed";
 }

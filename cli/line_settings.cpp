@@ -9,9 +9,15 @@ void ApplyLineSettings(TComPort& port, const std::string& name, const CliSetting
   port.SetStopBits(settings.stopBits);
   port.Parity().SetBits(settings.parity);
   switch (settings.flow) {
-    case CliFlow::None: port.FlowControl().SetFlowControl(fcNone); break;
-    case CliFlow::XonXoff: port.FlowControl().SetFlowControl(fcSoftware); break;
-    case CliFlow::RtsCts: port.FlowControl().SetFlowControl(fcHardware); break;
+    case CliFlow::None:
+      port.FlowControl().SetFlowControl(fcNone);
+      break;
+    case CliFlow::XonXoff:
+      port.FlowControl().SetFlowControl(fcSoftware);
+      break;
+    case CliFlow::RtsCts:
+      port.FlowControl().SetFlowControl(fcHardware);
+      break;
     case CliFlow::DtrDsr:
       port.FlowControl().SetFlowControl(fcNone);
       port.FlowControl().SetControlDTR(dtrHandshake);

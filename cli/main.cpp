@@ -43,10 +43,12 @@ int main(int argc, char** argv) {
       }
     }
     StopRequest stop(InstallStopHandlers());
-    SendOutput output{std::cout, std::cerr, ProgressTerminal(), reply ? reply->Sink() : ReplySink{}};
+    SendOutput output{std::cout, std::cerr, ProgressTerminal(),
+                      reply ? reply->Sink() : ReplySink{}};
     ExitStatus status = SendToAll(parsed.settings, program.wire, stop, output);
     if (reply && !reply->Whole()) {
-      std::cerr << kProgramName << ": the reply could not be written to its end to " << reply->Where() << "\n";
+      std::cerr << kProgramName << ": the reply could not be written to its end to "
+                << reply->Where() << "\n";
       status = Worse(status, ExitStatus::ReplyFile);
     }
     return static_cast<int>(status);

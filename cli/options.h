@@ -18,7 +18,9 @@
 enum class CliFlow { None, XonXoff, RtsCts, DtrDsr };
 // The command-line name of one of the port's presets (fcCustom has none: None).
 constexpr CliFlow CliFlowOf(TFlowControl preset) {
-  return preset == fcSoftware ? CliFlow::XonXoff : preset == fcHardware ? CliFlow::RtsCts : CliFlow::None;
+  return preset == fcSoftware   ? CliFlow::XonXoff
+         : preset == fcHardware ? CliFlow::RtsCts
+                                : CliFlow::None;
 }
 
 enum class Verbosity { Quiet, Normal, Verbose };
@@ -45,7 +47,8 @@ struct CliSettings {
   TStopBits stopBits = kLineStart.stopBits;
   CliFlow flow = CliFlowOf(kLineStart.flowControl);
   TransferPacing pacing;
-  std::string file;  // empty: VESKAC.BAS, else VESKA.BAS, as the window chooses; "-": standard input
+  std::string
+      file;  // empty: VESKAC.BAS, else VESKA.BAS, as the window chooses; "-": standard input
   bool endCutLineFirst = false;  // CR LF before the first line
   Verbosity verbosity = Verbosity::Normal;
   bool json = false;
@@ -58,11 +61,12 @@ int BitsPerSecond(const BaudSetting& baud);
 
 // Each takes the text of one option's value; nullopt when it is not one of the allowed values.
 // Letter case is ignored.
-std::optional<BaudSetting> BaudFromText(std::string_view text);  // the window's rates, "custom", 1..2^31-1
+std::optional<BaudSetting> BaudFromText(
+    std::string_view text);  // the window's rates, "custom", 1..2^31-1
 std::optional<TDataBits> DataBitsFromText(std::string_view text);  // 5..8
 std::optional<TParityBits> ParityFromText(std::string_view text);  // none|odd|even|mark|space
 std::optional<TStopBits> StopBitsFromText(std::string_view text);  // 1|1.5|2
-std::optional<CliFlow> FlowFromText(std::string_view text);  // none|xonxoff|rtscts|dtrdsr
+std::optional<CliFlow> FlowFromText(std::string_view text);        // none|xonxoff|rtscts|dtrdsr
 // Whole milliseconds, 0 to kMaxDelayMs, digits only.
 std::optional<std::chrono::milliseconds> DelayFromText(std::string_view text);
 inline constexpr int kMaxDelayMs = 60000;
@@ -75,6 +79,7 @@ struct ParsedCommandLine {
 };
 
 // --help and --version print to out; a usage error prints its message to err.
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                                   std::ostream& err);
 
 inline constexpr std::string_view kProgramName = "veskasend-cli";

@@ -31,7 +31,8 @@ std::size_t Width(std::string_view printable) {
 std::string Description(const PortDetails& port) {
   std::vector<std::string> parts;
   if (!port.product.empty())
-    parts.push_back(port.manufacturer.empty() ? port.product : port.product + " (" + port.manufacturer + ")");
+    parts.push_back(port.manufacturer.empty() ? port.product
+                                              : port.product + " (" + port.manufacturer + ")");
   else if (!port.manufacturer.empty())
     parts.push_back(port.manufacturer);
   if (!port.friendlyName.empty()) parts.push_back(port.friendlyName);
@@ -61,15 +62,32 @@ std::string JsonString(std::string_view text) {
   for (const char16_t unit : Utf16FromUtf8(text)) {
     const char* escape = nullptr;
     switch (unit) {
-      case u'"': escape = "\\\""; break;
-      case u'\\': escape = "\\\\"; break;
-      case u'\b': escape = "\\b"; break;
-      case u'\f': escape = "\\f"; break;
-      case u'\n': escape = "\\n"; break;
-      case u'\r': escape = "\\r"; break;
-      case u'\t': escape = "\\t"; break;
-      case kReplacement: escape = "\\ufffd"; break;  // visible as what it is: a byte that was not UTF-8
-      default: break;
+      case u'"':
+        escape = "\\\"";
+        break;
+      case u'\\':
+        escape = "\\\\";
+        break;
+      case u'\b':
+        escape = "\\b";
+        break;
+      case u'\f':
+        escape = "\\f";
+        break;
+      case u'\n':
+        escape = "\\n";
+        break;
+      case u'\r':
+        escape = "\\r";
+        break;
+      case u'\t':
+        escape = "\\t";
+        break;
+      case kReplacement:
+        escape = "\\ufffd";
+        break;  // visible as what it is: a byte that was not UTF-8
+      default:
+        break;
     }
     if (!escape && !IsControl(unit)) {
       plain += unit;
@@ -87,7 +105,8 @@ std::string JsonString(std::string_view text) {
 
 std::string FormatPortListing(const std::vector<PortDetails>& ports) {
   std::size_t nameWidth = 0;
-  for (const PortDetails& port : ports) nameWidth = std::max(nameWidth, Width(Printable(port.name)));
+  for (const PortDetails& port : ports)
+    nameWidth = std::max(nameWidth, Width(Printable(port.name)));
   std::string out;
   for (const PortDetails& port : ports) {
     const std::string name = Printable(port.name);
@@ -105,9 +124,12 @@ std::string FormatPortListingJson(const std::vector<PortDetails>& ports) {
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const PortDetails& p = ports[i];
     out += "  {\"name\": " + JsonString(p.name) + ", \"driver\": " + JsonValue(p.driver) +
-           ", \"usb_vendor_id\": " + JsonValue(p.usbVendorId) + ", \"usb_product_id\": " + JsonValue(p.usbProductId) +
-           ", \"manufacturer\": " + JsonValue(p.manufacturer) + ", \"product\": " + JsonValue(p.product) +
-           ", \"serial_number\": " + JsonValue(p.serialNumber) + ", \"friendly_name\": " + JsonValue(p.friendlyName) +
+           ", \"usb_vendor_id\": " + JsonValue(p.usbVendorId) +
+           ", \"usb_product_id\": " + JsonValue(p.usbProductId) +
+           ", \"manufacturer\": " + JsonValue(p.manufacturer) +
+           ", \"product\": " + JsonValue(p.product) +
+           ", \"serial_number\": " + JsonValue(p.serialNumber) +
+           ", \"friendly_name\": " + JsonValue(p.friendlyName) +
            ", \"link_target\": " + JsonValue(p.linkTarget) + "}";
     out += i + 1 < ports.size() ? ",\n" : "\n";
   }

@@ -13,7 +13,8 @@ namespace {
 
 class CliTransferHost : public TransferHost {
  public:
-  CliTransferHost(const PortRunContext& context, PortResult& result) : context_(context), result_(result) {}
+  CliTransferHost(const PortRunContext& context, PortResult& result)
+      : context_(context), result_(result) {}
 
   bool StopRequested() const override { return context_.stop.Requested(); }
   void ShowProgress(const TransferProgress& progress) override {
@@ -34,7 +35,8 @@ class CliTransferHost : public TransferHost {
 // A write that timed out with part of its bytes out leaves the start of a line on the device,
 // which a later run's first line would be glued to.
 bool LeavesCutLine(const EShortWrite& error) {
-  return error.What() != EShortWrite::Part::EndOfFile && error.Sent() > 0 && error.Sent() < error.Total();
+  return error.What() != EShortWrite::Part::EndOfFile && error.Sent() > 0 &&
+         error.Sent() < error.Total();
 }
 
 // Once more, with the write's own time-out: the device may take bytes again (an XON), and the
@@ -71,7 +73,8 @@ PortResult SendToPort(const std::string& port, const PortRunContext& context) {
     transfer.SetLineEndFirst(context.settings.endCutLineFirst);
     transfer.SetDevicePace(context.settings.devicePace, context.reply);
     try {
-      result.status = transfer.Run(context.wire) == TransferOutcome::Sent ? ExitStatus::Sent : ExitStatus::Interrupted;
+      result.status = transfer.Run(context.wire) == TransferOutcome::Sent ? ExitStatus::Sent
+                                                                          : ExitStatus::Interrupted;
     } catch (const EShortWrite& error) {
       result.status = ExitStatus::Write;
       result.message = ErrorText(error);
@@ -92,8 +95,10 @@ PortResult SendToPort(const std::string& port, const PortRunContext& context) {
     result.status = StatusOfError(error);
     result.message = ErrorText(error);
   }
-  if (result.status == ExitStatus::Interrupted && context.stop.ByOutput() && !context.stop.Signalled())
+  if (result.status == ExitStatus::Interrupted && context.stop.ByOutput() &&
+      !context.stop.Signalled())
     result.status = ExitStatus::Write;  // stopped because standard output failed
-  result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   return result;
 }

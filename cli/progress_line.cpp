@@ -13,8 +13,9 @@ std::chrono::milliseconds TimeLeft(const TransferProgress& tally, const PaceOfWi
   const std::size_t lines = tally.lines - std::min(tally.linesSent, tally.lines);
   const std::size_t bytes = tally.bytes - std::min(tally.bytesSent, tally.bytes) + 1;  // + 0x1A
   const double wireMsPerByte = pace.baud > 0 ? pace.bitsPerCharacter * 1000.0 / pace.baud : 0.0;
-  const double ms = static_cast<double>(lines) * static_cast<double>(pace.lineDelay.count()) +
-                    static_cast<double>(bytes) * (static_cast<double>(pace.charDelay.count()) + wireMsPerByte);
+  const double ms =
+      static_cast<double>(lines) * static_cast<double>(pace.lineDelay.count()) +
+      static_cast<double>(bytes) * (static_cast<double>(pace.charDelay.count()) + wireMsPerByte);
   return std::chrono::milliseconds(static_cast<long long>(ms + 0.5));
 }
 
@@ -22,7 +23,8 @@ std::string ClockText(std::chrono::milliseconds time) {
   const long long total = std::max<long long>(0, time.count() / 1000);
   char text[32];
   if (total >= 3600)
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
   else
     std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
   return text;
@@ -43,11 +45,13 @@ std::string ProgressLine(const std::string& port, const TransferProgress& tally,
                          std::chrono::milliseconds elapsed, std::chrono::milliseconds left) {
   // An empty file is all done once its 0x1A is out; until then it stands at 0 %.
   const unsigned percent =
-      tally.bytes == 0 ? 0 : static_cast<unsigned>(100.0 * static_cast<double>(tally.bytesSent) / static_cast<double>(tally.bytes));
+      tally.bytes == 0 ? 0
+                       : static_cast<unsigned>(100.0 * static_cast<double>(tally.bytesSent) /
+                                               static_cast<double>(tally.bytes));
   char counts[96];
   std::snprintf(counts, sizeof counts, "line %zu/%zu %3u%%", tally.linesSent, tally.lines, percent);
-  return port + "  " + counts + "  " + ByteText(tally.bytesSent) + "/" + ByteText(tally.bytes) + "  " +
-         ClockText(elapsed) + " elapsed  " + ClockText(left) + " left";
+  return port + "  " + counts + "  " + ByteText(tally.bytesSent) + "/" + ByteText(tally.bytes) +
+         "  " + ClockText(elapsed) + " elapsed  " + ClockText(left) + " left";
 }
 
 std::string ResultTable(const std::vector<PortResult>& results) {

@@ -41,6 +41,8 @@ ReplyOutput::~ReplyOutput() {
 ReplySink ReplyOutput::Sink() {
   return [this](std::string_view bytes) {
     if (!whole_) return;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) whole_ = false;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() ||
+        std::fflush(file_) != 0)
+      whole_ = false;
   };
 }

@@ -24,7 +24,8 @@ class ReplyOutput {
   const std::string& Where() const { return where_; }
 
  private:
-  ReplyOutput(std::FILE* file, bool owned, std::string where) : file_(file), owned_(owned), where_(std::move(where)) {}
+  ReplyOutput(std::FILE* file, bool owned, std::string where)
+      : file_(file), owned_(owned), where_(std::move(where)) {}
   std::FILE* file_;
   bool owned_;
   std::string where_;

@@ -35,7 +35,8 @@ class SentLines {
     std::lock_guard lock(mutex_);
     if (!out_) return;
     errno = 0;
-    out_ << port << ": line " << progress.linesSent << "/" << progress.lines << " sent" << std::endl;
+    out_ << port << ": line " << progress.linesSent << "/" << progress.lines << " sent"
+         << std::endl;
     if (!out_) {
       failure_ = errno;
       stop_.OutputFailed();
@@ -74,21 +75,24 @@ PaceOfWire PaceOf(const CliSettings& settings) {
 }
 
 std::vector<std::string> ProgressLines(const std::vector<std::string>& ports,
-                                       const std::vector<ProgressBoard::Entry>& entries, const PaceOfWire& pace) {
+                                       const std::vector<ProgressBoard::Entry>& entries,
+                                       const PaceOfWire& pace) {
   std::vector<std::string> lines;
   const Clock::time_point now = Clock::now();
   for (std::size_t i = 0; i < ports.size(); ++i) {
     const ProgressBoard::Entry& e = entries[i];
     if (!e.progress) {
-      lines.push_back(ports[i] + (e.result ? "  " + std::string(ResultWord(e.result->status)) : "  opening"));
+      lines.push_back(ports[i] +
+                      (e.result ? "  " + std::string(ResultWord(e.result->status)) : "  opening"));
       continue;
     }
     if (e.result) {
-      lines.push_back(ProgressLine(ports[i], *e.progress, e.result->elapsed, milliseconds(0)) + "  " +
-                      std::string(ResultWord(e.result->status)));
+      lines.push_back(ProgressLine(ports[i], *e.progress, e.result->elapsed, milliseconds(0)) +
+                      "  " + std::string(ResultWord(e.result->status)));
       continue;
     }
-    lines.push_back(ProgressLine(ports[i], *e.progress, std::chrono::duration_cast<milliseconds>(now - e.start),
+    lines.push_back(ProgressLine(ports[i], *e.progress,
+                                 std::chrono::duration_cast<milliseconds>(now - e.start),
                                  TimeLeft(*e.progress, pace)));
   }
   return lines;
@@ -106,13 +110,14 @@ std::string HiddenPortsLine(const std::vector<ProgressBoard::Entry>& entries, st
     else
       ++failed;
   }
-  return "+ " + std::to_string(entries.size() - first) + " more ports: " + std::to_string(running) + " running, " +
-         std::to_string(sent) + " sent, " + std::to_string(failed) + " not sent";
+  return "+ " + std::to_string(entries.size() - first) + " more ports: " + std::to_string(running) +
+         " running, " + std::to_string(sent) + " sent, " + std::to_string(failed) + " not sent";
 }
 
 // One thread a port. A port whose thread cannot start is finished at once, with the reason.
-std::vector<std::jthread> StartPorts(const CliSettings& settings, const InstallerWire& wire, const StopRequest& stop,
-                                     ComDeviceLayer& devices, ProgressBoard& board, SentLines* sentLines,
+std::vector<std::jthread> StartPorts(const CliSettings& settings, const InstallerWire& wire,
+                                     const StopRequest& stop, ComDeviceLayer& devices,
+                                     ProgressBoard& board, SentLines* sentLines,
                                      const ReplySink& reply, const ThreadStarter& startThread) {
   std::vector<std::jthread> threads;
   threads.reserve(settings.ports.size());
@@ -122,7 +127,8 @@ std::vector<std::jthread> StartPorts(const CliSettings& settings, const Installe
     auto run = [&settings, &wire, &stop, &devices, &board, sentLines, &reply, &port, i] {
       auto onProgress = [&board, sentLines, &port, i](const TransferProgress& progress) {
         board.Update(i, progress);
-        if (sentLines && progress.line == 0 && progress.linesSent > 0) sentLines->Say(port, progress);
+        if (sentLines && progress.line == 0 && progress.linesSent > 0)
+          sentLines->Say(port, progress);
       };
       const PortRunContext context{settings, wire, stop, onProgress, devices, reply};
       board.Finish(i, SendToPort(port, context));
@@ -162,13 +168,14 @@ void ShowUntilFinished(ProgressBoard& board, const CliSettings& settings, const 
 
 // The errors, then the result ("Done." or the table), then the stop message as the last words.
 // outputFailure: the code of a failed write of standard output during the run, if one failed.
-ExitStatus Report(const std::vector<PortResult>& results, const CliSettings& settings, const StopRequest& stop,
-                  int outputFailure, SendOutput output) {
+ExitStatus Report(const std::vector<PortResult>& results, const CliSettings& settings,
+                  const StopRequest& stop, int outputFailure, SendOutput output) {
   ExitStatus worst = ExitStatus::Sent;
   bool interrupted = false;
   for (const PortResult& r : results) {
     worst = Worse(worst, r.status);
-    if (!r.message.empty()) output.err << kProgramName << ": " << r.port << ": " << r.message << "\n";
+    if (!r.message.empty())
+      output.err << kProgramName << ": " << r.port << ": " << r.message << "\n";
     interrupted = interrupted || r.status == ExitStatus::Interrupted;
   }
   if (settings.verbosity != Verbosity::Quiet) {
@@ -195,8 +202,8 @@ ExitStatus Report(const std::vector<PortResult>& results, const CliSettings& set
 
 std::jthread StartThread(std::function<void()> body) { return std::jthread(std::move(body)); }
 
-ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, StopRequest& stop, SendOutput output,
-                     const ThreadStarter& startThread) {
+ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, StopRequest& stop,
+                     SendOutput output, const ThreadStarter& startThread) {
   // Remote port names open a network device; a stop also ends its waits while connecting. A second
   // stop aborts what every open device is writing.
   RoutingDeviceLayer routes([&stop] { return stop.Requested(); });
@@ -205,10 +212,12 @@ ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, Sto
   std::optional<SentLines> sentLines;
   if (settings.verbosity == Verbosity::Verbose) sentLines.emplace(output.out, stop);
   std::optional<ProgressDisplay> display;
-  if (output.progressTerminal && settings.verbosity == Verbosity::Normal) display.emplace(output.err);
+  if (output.progressTerminal && settings.verbosity == Verbosity::Normal)
+    display.emplace(output.err);
   {
     std::vector<std::jthread> threads =
-        StartPorts(settings, wire, stop, devices, board, sentLines ? &*sentLines : nullptr, output.reply, startThread);
+        StartPorts(settings, wire, stop, devices, board, sentLines ? &*sentLines : nullptr,
+                   output.reply, startThread);
     ShowUntilFinished(board, settings, stop, devices, display);
   }  // every port's thread has ended here, and with it its port
 

@@ -14,8 +14,8 @@
 #include "transfer/device_pace.h"
 
 struct SendOutput {
-  std::ostream& out;  // results ("Done.", the table), -v lines
-  std::ostream& err;  // progress lines, error messages
+  std::ostream& out;              // results ("Done.", the table), -v lines
+  std::ostream& err;              // progress lines, error messages
   bool progressTerminal = false;  // err takes the updating display
   ReplySink reply;                // what the device says (--reply, one port only)
 };
@@ -27,5 +27,5 @@ std::jthread StartThread(std::function<void()> body);
 
 // Returns the worst outcome of all ports. Nothing is written after the message that says the
 // ports stopped: by then every port is closed.
-ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, StopRequest& stop, SendOutput output,
-                     const ThreadStarter& startThread = StartThread);
+ExitStatus SendToAll(const CliSettings& settings, const InstallerWire& wire, StopRequest& stop,
+                     SendOutput output, const ThreadStarter& startThread = StartThread);

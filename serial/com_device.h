@@ -35,10 +35,10 @@ struct ModemLines {
 };
 
 enum class WaitOutcome {
-  Events,    // line events were reported
-  Stopped,   // CancelWait was called; reported holds what was registered before it
-  Gone,      // the device hung up or was removed; the watcher ends and the port closes
-  Failed,    // the wait keeps failing; the watcher ends and the port closes with ceWaitEvents
+  Events,   // line events were reported
+  Stopped,  // CancelWait was called; reported holds what was registered before it
+  Gone,     // the device hung up or was removed; the watcher ends and the port closes
+  Failed,   // the wait keeps failing; the watcher ends and the port closes with ceWaitEvents
 };
 
 class ComDevice {
@@ -75,13 +75,13 @@ class ComDevice {
   virtual DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) = 0;
   virtual DeviceStatus FinishWrite(std::size_t& written) = 0;
 
-  // Input. Waits up to `wait` for the device to have sent something, then takes what has arrived, up to
-  // `capacity` bytes (`got` = 0 when the wait ran out). One reader thread at a time, which may run while
-  // another thread writes. CancelRead (any thread) ends a pending Read at once with got = 0, and every later one.
-  // A device that is gone fails the read with gone set; the reader does not close it (the port
-  // object's own thread does, at its next call).
-  virtual DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
-                            std::size_t& got) = 0;
+  // Input. Waits up to `wait` for the device to have sent something, then takes what has arrived,
+  // up to `capacity` bytes (`got` = 0 when the wait ran out). One reader thread at a time, which
+  // may run while another thread writes. CancelRead (any thread) ends a pending Read at once with
+  // got = 0, and every later one. A device that is gone fails the read with gone set; the reader
+  // does not close it (the port object's own thread does, at its next call).
+  virtual DeviceStatus Read(std::uint8_t* into, std::size_t capacity,
+                            std::chrono::milliseconds wait, std::size_t& got) = 0;
   virtual void CancelRead() = 0;
 
   // Aborts pending writes and discards both queues; a Read pending then goes on waiting for

@@ -2,17 +2,28 @@
 
 std::string ComErrorText(int code) {
   switch (code) {
-    case ceOpen: return "Unable to open com port";
-    case ceWrite: return "WriteFile function failed";
-    case ceRead: return "ReadFile function failed";
-    case cePurge: return "PurgeComm function failed";
-    case ceLineState: return "SetCommState function failed";
-    case ceTimeouts: return "SetCommTimeouts failed";
-    case ceQueueSizes: return "SetupComm function failed";
-    case ceModemStatus: return "GetCommModemStatus function failed";
-    case ceWaitEvents: return "WaitCommEvent function failed";
-    case cePortNotOpen: return "Port Not Open";
-    default: return "Serial port error";
+    case ceOpen:
+      return "Unable to open com port";
+    case ceWrite:
+      return "WriteFile function failed";
+    case ceRead:
+      return "ReadFile function failed";
+    case cePurge:
+      return "PurgeComm function failed";
+    case ceLineState:
+      return "SetCommState function failed";
+    case ceTimeouts:
+      return "SetCommTimeouts failed";
+    case ceQueueSizes:
+      return "SetupComm function failed";
+    case ceModemStatus:
+      return "GetCommModemStatus function failed";
+    case ceWaitEvents:
+      return "WaitCommEvent function failed";
+    case cePortNotOpen:
+      return "Port Not Open";
+    default:
+      return "Serial port error";
   }
 }
 
@@ -27,4 +38,6 @@ std::string ComErrorMessage(int code, int systemCode, const std::string& detail)
 }
 
 EComPort::EComPort(int code, int systemCode, const std::string& detail)
-    : std::runtime_error(ComErrorMessage(code, systemCode, detail)), code_(code), winCode_(systemCode) {}
+    : std::runtime_error(ComErrorMessage(code, systemCode, detail)),
+      code_(code),
+      winCode_(systemCode) {}

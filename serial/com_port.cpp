@@ -134,7 +134,9 @@ int TComPort::WriteBytes(std::string_view bytes) {
   const std::string name = settings_.port;
   // From here on a failure may have let part of the bytes out: the far end may hold a cut line.
   const auto markCut = [&] { cutLinePorts_.insert(name); };
-  if (DeviceStatus s = device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()); !s) {
+  if (DeviceStatus s =
+          device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+      !s) {
     markCut();
     Raise(ceWrite, s);
   }
@@ -158,7 +160,8 @@ int TComPort::WriteBytes(std::string_view bytes) {
 
 // ---- reading ----
 
-std::size_t TComPort::ReadBytes(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait) {
+std::size_t TComPort::ReadBytes(std::uint8_t* into, std::size_t capacity,
+                                std::chrono::milliseconds wait) {
   std::size_t got = 0;
   DeviceStatus status;
   if (!readGate_.Read(into, capacity, wait, got, status)) throw EComPort(cePortNotOpen);
@@ -170,8 +173,9 @@ std::size_t TComPort::ReadBytes(std::uint8_t* into, std::size_t capacity, std::c
 
 void TComPort::ApplyQueueSizes() {
   if (!StepsActive()) return;
-  if (DeviceStatus s = device_->SetQueueSizes(static_cast<std::uint32_t>(settings_.buffer.inputSize),
-                                              static_cast<std::uint32_t>(settings_.buffer.outputSize));
+  if (DeviceStatus s =
+          device_->SetQueueSizes(static_cast<std::uint32_t>(settings_.buffer.inputSize),
+                                 static_cast<std::uint32_t>(settings_.buffer.outputSize));
       !s)
     throw EComPort(ceQueueSizes, s.systemCode);
 }
@@ -205,9 +209,7 @@ void TComPort::EndUpdate() {
 
 void TComPort::BindIndicator(ComIndicator& indicator) { indicators_.push_back(&indicator); }
 
-void TComPort::UnbindIndicator(ComIndicator& indicator) {
-  std::erase(indicators_, &indicator);
-}
+void TComPort::UnbindIndicator(ComIndicator& indicator) { std::erase(indicators_, &indicator); }
 
 void TComPort::NotifyConnection(bool on) {
   // A reaction may unbind indicators; only those still bound are told.
@@ -234,34 +236,56 @@ void TComPort::SetPort(const std::string& v) {
   Open();
 }
 
-void TComPort::SetBaudRate(TBaudRate v) { Change(settings_.baudRate, v, &TComPort::ApplyLineState); }
-void TComPort::SetCustomBaudRate(int v) { Change(settings_.customBaudRate, v, &TComPort::ApplyLineState); }
-void TComPort::SetDataBits(TDataBits v) { Change(settings_.dataBits, v, &TComPort::ApplyLineState); }
-void TComPort::SetStopBits(TStopBits v) { Change(settings_.stopBits, v, &TComPort::ApplyLineState); }
-void TComPort::SetDiscardNull(bool v) { Change(settings_.discardNull, v, &TComPort::ApplyLineState); }
-void TComPort::SetEventChar(char16_t v) { Change(settings_.eventChar, v, &TComPort::ApplyLineState); }
+void TComPort::SetBaudRate(TBaudRate v) {
+  Change(settings_.baudRate, v, &TComPort::ApplyLineState);
+}
+void TComPort::SetCustomBaudRate(int v) {
+  Change(settings_.customBaudRate, v, &TComPort::ApplyLineState);
+}
+void TComPort::SetDataBits(TDataBits v) {
+  Change(settings_.dataBits, v, &TComPort::ApplyLineState);
+}
+void TComPort::SetStopBits(TStopBits v) {
+  Change(settings_.stopBits, v, &TComPort::ApplyLineState);
+}
+void TComPort::SetDiscardNull(bool v) {
+  Change(settings_.discardNull, v, &TComPort::ApplyLineState);
+}
+void TComPort::SetEventChar(char16_t v) {
+  Change(settings_.eventChar, v, &TComPort::ApplyLineState);
+}
 void TComPort::SetEvents(TComEvents v) { settings_.events = v; }
 
 TParityBits TComParity::Bits() const { return port_.settings_.parity.bits; }
-void TComParity::SetBits(TParityBits v) { port_.Change(port_.settings_.parity.bits, v, &TComPort::ApplyLineState); }
+void TComParity::SetBits(TParityBits v) {
+  port_.Change(port_.settings_.parity.bits, v, &TComPort::ApplyLineState);
+}
 bool TComParity::Check() const { return port_.settings_.parity.check; }
-void TComParity::SetCheck(bool v) { port_.Change(port_.settings_.parity.check, v, &TComPort::ApplyLineState); }
+void TComParity::SetCheck(bool v) {
+  port_.Change(port_.settings_.parity.check, v, &TComPort::ApplyLineState);
+}
 bool TComParity::Replace() const { return port_.settings_.parity.replace; }
-void TComParity::SetReplace(bool v) { port_.Change(port_.settings_.parity.replace, v, &TComPort::ApplyLineState); }
+void TComParity::SetReplace(bool v) {
+  port_.Change(port_.settings_.parity.replace, v, &TComPort::ApplyLineState);
+}
 char16_t TComParity::ReplaceChar() const { return port_.settings_.parity.replaceChar; }
-void TComParity::SetReplaceChar(char16_t v) { port_.Change(port_.settings_.parity.replaceChar, v, &TComPort::ApplyLineState); }
+void TComParity::SetReplaceChar(char16_t v) {
+  port_.Change(port_.settings_.parity.replaceChar, v, &TComPort::ApplyLineState);
+}
 
-TFlowControl TComFlowControl::FlowControl() const { return ReadFlowControlPreset(port_.settings_.flowControl); }
+TFlowControl TComFlowControl::FlowControl() const {
+  return ReadFlowControlPreset(port_.settings_.flowControl);
+}
 void TComFlowControl::SetFlowControl(TFlowControl preset) {
   // Written even when unchanged, and fcCustom too: the line state is applied again.
   WriteFlowControlPreset(port_.settings_.flowControl, preset);
   port_.ApplyLineState();
 }
 
-#define VESKA_FLOW_SETTING(Type, Name, field)                                            \
-  Type TComFlowControl::Name() const { return port_.settings_.flowControl.field; }      \
-  void TComFlowControl::Set##Name(Type v) {                                              \
-    port_.Change(port_.settings_.flowControl.field, v, &TComPort::ApplyLineState);       \
+#define VESKA_FLOW_SETTING(Type, Name, field)                                      \
+  Type TComFlowControl::Name() const { return port_.settings_.flowControl.field; } \
+  void TComFlowControl::Set##Name(Type v) {                                        \
+    port_.Change(port_.settings_.flowControl.field, v, &TComPort::ApplyLineState); \
   }
 VESKA_FLOW_SETTING(bool, OutCTSFlow, outCTSFlow)
 VESKA_FLOW_SETTING(bool, OutDSRFlow, outDSRFlow)
@@ -281,13 +305,14 @@ void TComBuffer::SetInputSize(int v) {
 }
 int TComBuffer::OutputSize() const { return port_.settings_.buffer.outputSize; }
 void TComBuffer::SetOutputSize(int v) {
-  port_.Change(port_.settings_.buffer.outputSize, NormalizeQueueSize(v), &TComPort::ApplyQueueSizes);
+  port_.Change(port_.settings_.buffer.outputSize, NormalizeQueueSize(v),
+               &TComPort::ApplyQueueSizes);
 }
 
-#define VESKA_TIMEOUT_SETTING(Name, field)                                               \
-  int TComTimeouts::Name() const { return port_.settings_.timeouts.field; }             \
-  void TComTimeouts::Set##Name(int v) {                                                  \
-    port_.Change(port_.settings_.timeouts.field, v, &TComPort::ApplyTimeouts);           \
+#define VESKA_TIMEOUT_SETTING(Name, field)                                     \
+  int TComTimeouts::Name() const { return port_.settings_.timeouts.field; }    \
+  void TComTimeouts::Set##Name(int v) {                                        \
+    port_.Change(port_.settings_.timeouts.field, v, &TComPort::ApplyTimeouts); \
   }
 VESKA_TIMEOUT_SETTING(ReadInterval, readInterval)
 VESKA_TIMEOUT_SETTING(ReadTotalMultiplier, readTotalMultiplier)

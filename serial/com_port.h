@@ -204,7 +204,8 @@ class TComPort {
   friend class TComTimeouts;
 
   // Stores a new value unless unchanged, then runs the configuration step that it belongs to.
-  template <class T> void Change(T& field, const T& value, void (TComPort::*step)());
+  template <class T>
+  void Change(T& field, const T& value, void (TComPort::*step)());
   void ApplyQueueSizes();
   void ApplyLineState();
   void ApplyTimeouts();

@@ -16,8 +16,8 @@ constexpr ValueTable<TBaudRate, 16> kBaudRates{
      br56000, br57600, br115200, br128000, br256000},
     {"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
      "56000", "57600", "115200", "128000", "256000"}};
-constexpr std::array<int, 16> kNominalBaudRates{0,     110,   300,   600,   1200,   2400,
-                                                4800,  9600,  14400, 19200, 38400,  56000,
+constexpr std::array<int, 16> kNominalBaudRates{0,     110,    300,    600,   1200,  2400,
+                                                4800,  9600,   14400,  19200, 38400, 56000,
                                                 57600, 115200, 128000, 256000};
 constexpr ValueTable<TDataBits, 4> kDataBits{{dbFive, dbSix, dbSeven, dbEight},
                                              {"5", "6", "7", "8"}};
@@ -43,8 +43,10 @@ std::optional<E> Lookup(const ValueTable<E, N>& table, std::string_view text) {
 
 // Windows EV_* bits in TComEvent order.
 constexpr std::array<std::uint32_t, 10> kWindowsEventBits{
-    0x0001 /*EV_RXCHAR*/, 0x0004 /*EV_TXEMPTY*/, 0x0002 /*EV_RXFLAG*/, 0x0100 /*EV_RING*/,
-    0x0040 /*EV_BREAK*/,  0x0008 /*EV_CTS*/,     0x0010 /*EV_DSR*/,    0x0080 /*EV_ERR*/,
+    0x0001 /*EV_RXCHAR*/, 0x0004 /*EV_TXEMPTY*/,
+    0x0002 /*EV_RXFLAG*/, 0x0100 /*EV_RING*/,
+    0x0040 /*EV_BREAK*/,  0x0008 /*EV_CTS*/,
+    0x0010 /*EV_DSR*/,    0x0080 /*EV_ERR*/,
     0x0020 /*EV_RLSD*/,   0x0400 /*EV_RX80FULL*/};
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -72,11 +74,26 @@ TComEvents EventsFromWindowsMask(std::uint32_t mask) {
   return events;
 }
 
-template <> std::span<const TBaudRate> AllValues<TBaudRate>() { return kBaudRates.values; }
-template <> std::span<const TDataBits> AllValues<TDataBits>() { return kDataBits.values; }
-template <> std::span<const TStopBits> AllValues<TStopBits>() { return kStopBits.values; }
-template <> std::span<const TParityBits> AllValues<TParityBits>() { return kParityBits.values; }
-template <> std::span<const TFlowControl> AllValues<TFlowControl>() { return kFlowControls.values; }
+template <>
+std::span<const TBaudRate> AllValues<TBaudRate>() {
+  return kBaudRates.values;
+}
+template <>
+std::span<const TDataBits> AllValues<TDataBits>() {
+  return kDataBits.values;
+}
+template <>
+std::span<const TStopBits> AllValues<TStopBits>() {
+  return kStopBits.values;
+}
+template <>
+std::span<const TParityBits> AllValues<TParityBits>() {
+  return kParityBits.values;
+}
+template <>
+std::span<const TFlowControl> AllValues<TFlowControl>() {
+  return kFlowControls.values;
+}
 
 std::string_view DisplayText(TBaudRate v) { return TextOf(kBaudRates, v); }
 std::string_view DisplayText(TDataBits v) { return TextOf(kDataBits, v); }
@@ -84,11 +101,26 @@ std::string_view DisplayText(TStopBits v) { return TextOf(kStopBits, v); }
 std::string_view DisplayText(TParityBits v) { return TextOf(kParityBits, v); }
 std::string_view DisplayText(TFlowControl v) { return TextOf(kFlowControls, v); }
 
-template <> std::optional<TBaudRate> ValueFromText<TBaudRate>(std::string_view t) { return Lookup(kBaudRates, t); }
-template <> std::optional<TDataBits> ValueFromText<TDataBits>(std::string_view t) { return Lookup(kDataBits, t); }
-template <> std::optional<TStopBits> ValueFromText<TStopBits>(std::string_view t) { return Lookup(kStopBits, t); }
-template <> std::optional<TParityBits> ValueFromText<TParityBits>(std::string_view t) { return Lookup(kParityBits, t); }
-template <> std::optional<TFlowControl> ValueFromText<TFlowControl>(std::string_view t) { return Lookup(kFlowControls, t); }
+template <>
+std::optional<TBaudRate> ValueFromText<TBaudRate>(std::string_view t) {
+  return Lookup(kBaudRates, t);
+}
+template <>
+std::optional<TDataBits> ValueFromText<TDataBits>(std::string_view t) {
+  return Lookup(kDataBits, t);
+}
+template <>
+std::optional<TStopBits> ValueFromText<TStopBits>(std::string_view t) {
+  return Lookup(kStopBits, t);
+}
+template <>
+std::optional<TParityBits> ValueFromText<TParityBits>(std::string_view t) {
+  return Lookup(kParityBits, t);
+}
+template <>
+std::optional<TFlowControl> ValueFromText<TFlowControl>(std::string_view t) {
+  return Lookup(kFlowControls, t);
+}
 
 int NominalBaudRate(TBaudRate v) {
   const auto i = static_cast<std::size_t>(v);

@@ -8,8 +8,22 @@
 #include <string_view>
 
 enum TBaudRate {
-  brCustom, br110, br300, br600, br1200, br2400, br4800, br9600, br14400,
-  br19200, br38400, br56000, br57600, br115200, br128000, br256000
+  brCustom,
+  br110,
+  br300,
+  br600,
+  br1200,
+  br2400,
+  br4800,
+  br9600,
+  br14400,
+  br19200,
+  br38400,
+  br56000,
+  br57600,
+  br115200,
+  br128000,
+  br256000
 };
 enum TDataBits { dbFive, dbSix, dbSeven, dbEight };
 enum TStopBits { sbOneStopBit, sbOne5StopBits, sbTwoStopBits };
@@ -18,7 +32,16 @@ enum TFlowControl { fcHardware, fcSoftware, fcNone, fcCustom };
 enum TDTRFlowControl { dtrDisable, dtrEnable, dtrHandshake };
 enum TRTSFlowControl { rtsDisable, rtsEnable, rtsHandshake, rtsToggle };
 enum TComEvent {
-  evRxChar, evTxEmpty, evRxFlag, evRing, evBreak, evCTS, evDSR, evError, evRLSD, evRx80Full
+  evRxChar,
+  evTxEmpty,
+  evRxFlag,
+  evRing,
+  evBreak,
+  evCTS,
+  evDSR,
+  evError,
+  evRLSD,
+  evRx80Full
 };
 
 // A set of line events; bit i stands for the TComEvent with value i.
@@ -37,8 +60,14 @@ class TComEvents {
   constexpr bool Contains(TComEvent e) const { return (bits_ & Bit(e)) != 0; }
   constexpr bool Empty() const { return bits_ == 0; }
   constexpr std::uint32_t Bits() const { return bits_; }
-  constexpr TComEvents& operator+=(TComEvent e) { bits_ |= Bit(e); return *this; }
-  constexpr TComEvents& operator-=(TComEvent e) { bits_ &= ~Bit(e); return *this; }
+  constexpr TComEvents& operator+=(TComEvent e) {
+    bits_ |= Bit(e);
+    return *this;
+  }
+  constexpr TComEvents& operator-=(TComEvent e) {
+    bits_ &= ~Bit(e);
+    return *this;
+  }
   constexpr TComEvents operator&(TComEvents o) const { return FromBits(bits_ & o.bits_); }
   constexpr TComEvents operator|(TComEvents o) const { return FromBits(bits_ | o.bits_); }
   constexpr bool operator==(const TComEvents&) const = default;
@@ -53,12 +82,18 @@ std::uint32_t WindowsEventMask(TComEvents events);
 TComEvents EventsFromWindowsMask(std::uint32_t mask);
 
 // Every value of a set, in the set's order.
-template <class E> std::span<const E> AllValues();
-template <> std::span<const TBaudRate> AllValues<TBaudRate>();
-template <> std::span<const TDataBits> AllValues<TDataBits>();
-template <> std::span<const TStopBits> AllValues<TStopBits>();
-template <> std::span<const TParityBits> AllValues<TParityBits>();
-template <> std::span<const TFlowControl> AllValues<TFlowControl>();
+template <class E>
+std::span<const E> AllValues();
+template <>
+std::span<const TBaudRate> AllValues<TBaudRate>();
+template <>
+std::span<const TDataBits> AllValues<TDataBits>();
+template <>
+std::span<const TStopBits> AllValues<TStopBits>();
+template <>
+std::span<const TParityBits> AllValues<TParityBits>();
+template <>
+std::span<const TFlowControl> AllValues<TFlowControl>();
 
 std::string_view DisplayText(TBaudRate v);
 std::string_view DisplayText(TDataBits v);
@@ -69,11 +104,16 @@ std::string_view DisplayText(TFlowControl v);
 // Letter case is ignored; nullopt when no display text of the set matches.
 template <class E>
 std::optional<E> ValueFromText(std::string_view text);
-template <> std::optional<TBaudRate> ValueFromText<TBaudRate>(std::string_view text);
-template <> std::optional<TDataBits> ValueFromText<TDataBits>(std::string_view text);
-template <> std::optional<TStopBits> ValueFromText<TStopBits>(std::string_view text);
-template <> std::optional<TParityBits> ValueFromText<TParityBits>(std::string_view text);
-template <> std::optional<TFlowControl> ValueFromText<TFlowControl>(std::string_view text);
+template <>
+std::optional<TBaudRate> ValueFromText<TBaudRate>(std::string_view text);
+template <>
+std::optional<TDataBits> ValueFromText<TDataBits>(std::string_view text);
+template <>
+std::optional<TStopBits> ValueFromText<TStopBits>(std::string_view text);
+template <>
+std::optional<TParityBits> ValueFromText<TParityBits>(std::string_view text);
+template <>
+std::optional<TFlowControl> ValueFromText<TFlowControl>(std::string_view text);
 
 // Bits per second that a baud-rate value names; 0 for brCustom.
 int NominalBaudRate(TBaudRate v);

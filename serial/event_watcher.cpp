@@ -103,7 +103,8 @@ bool EventWatcher::HandOver(TComEvents events) {
   changed_.notify_all();
   Wake();
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return state_ != WatchState::Offered && state_ != WatchState::Handling; });
+  changed_.wait(lock,
+                [this] { return state_ != WatchState::Offered && state_ != WatchState::Handling; });
   return state_ == WatchState::Watching;
 }
 
@@ -142,8 +143,8 @@ bool EventWatcher::TakeDeviceGone(int& failure) {
 bool EventWatcher::WaitForOfferOrEnd() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] {
-    return state_ == WatchState::Offered || state_ == WatchState::Gone || state_ == WatchState::Ended ||
-           state_ == WatchState::Idle;
+    return state_ == WatchState::Offered || state_ == WatchState::Gone ||
+           state_ == WatchState::Ended || state_ == WatchState::Idle;
   });
   return state_ == WatchState::Offered;
 }

@@ -46,7 +46,18 @@
 #include "serial/com_values.h"
 
 enum class WatchState { Idle, Watching, Offered, Handling, Ending, Gone, Ended };
-enum class WatchStep { Start, Offer, Take, Handled, HandledEnd, End, EndGone, EndFailed, TakeGone, Join };
+enum class WatchStep {
+  Start,
+  Offer,
+  Take,
+  Handled,
+  HandledEnd,
+  End,
+  EndGone,
+  EndFailed,
+  TakeGone,
+  Join
+};
 
 // The state after `step`; the same state where the step does nothing.
 WatchState NextWatchState(WatchState state, WatchStep step);
@@ -95,7 +106,8 @@ class EventWatcher {
   std::condition_variable changed_;
   WatchState state_ = WatchState::Idle;
   TComEvents offered_;
-  int failure_ = 0;  // the device's code when its waits kept failing (EndFailed); -1 when it has none
+  int failure_ =
+      0;  // the device's code when its waits kept failing (EndFailed); -1 when it has none
 
   ComDevice* device_ = nullptr;  // UI thread: the device of the running watcher, for the stop
   std::thread thread_;

@@ -13,8 +13,8 @@ void ReadGate::Withdraw() {
   device_ = nullptr;
 }
 
-bool ReadGate::Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait, std::size_t& got,
-                    DeviceStatus& status) {
+bool ReadGate::Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+                    std::size_t& got, DeviceStatus& status) {
   got = 0;
   ComDevice* device = nullptr;
   {

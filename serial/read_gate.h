@@ -20,8 +20,8 @@ class ReadGate {
 
   // Reader thread: false when no device is published (the port is closed); else the device's
   // Read, with its status in `status`.
-  bool Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait, std::size_t& got,
-            DeviceStatus& status);
+  bool Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
+            std::size_t& got, DeviceStatus& status);
   // Any thread: ends the read under way, and every later one, on the device published now.
   void CancelRead();
 

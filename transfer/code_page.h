@@ -18,4 +18,3 @@ std::string CodePageName();
 // UTF-8) any byte that is not UTF-8 comes back as a replacement character. So under UTF-8 this
 // accepts exactly the valid UTF-8 texts.
 std::size_t CodePageKeptPrefix(std::string_view bytes);
-

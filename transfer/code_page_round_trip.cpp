@@ -13,7 +13,8 @@ std::size_t CodePageKeptPrefix(std::string_view bytes) {
   std::size_t at = 0;
   std::string one;
   for (std::size_t i = 0; i < text.size(); i += CharacterUnits(text, i)) {
-    if (!EncodeCodePage(text.substr(i, CharacterUnits(text, i)), one) || bytes.substr(at, one.size()) != one)
+    if (!EncodeCodePage(text.substr(i, CharacterUnits(text, i)), one) ||
+        bytes.substr(at, one.size()) != one)
       return at;
     at += one.size();
   }

@@ -12,15 +12,17 @@ std::string LastWords(const std::string& last) {
 
 }  // namespace
 
-EDeviceReply EDeviceReply::Missing(Kind kind, std::size_t line, const std::string& prompt, std::size_t echoed,
-                                   std::chrono::milliseconds waited, const std::string& last) {
+EDeviceReply EDeviceReply::Missing(Kind kind, std::size_t line, const std::string& prompt,
+                                   std::size_t echoed, std::chrono::milliseconds waited,
+                                   const std::string& last) {
   const std::string within = " within " + std::to_string(waited.count()) + " ms";
   std::string message;
   if (kind == Kind::NoPrompt)
-    message = "line " + std::to_string(line) + ": the device sent no prompt " + Quoted(prompt) + within + "; " +
-              LastWords(last);
+    message = "line " + std::to_string(line) + ": the device sent no prompt " + Quoted(prompt) +
+              within + "; " + LastWords(last);
   else if (echoed == 0)
-    message = "line " + std::to_string(line) + ": the device echoed nothing" + within + "; " + LastWords(last);
+    message = "line " + std::to_string(line) + ": the device echoed nothing" + within + "; " +
+              LastWords(last);
   else
     message = "line " + std::to_string(line) + ", column " + std::to_string(echoed + 1) +
               ": the device echoed nothing more" + within + "; " + LastWords(last);
@@ -29,6 +31,7 @@ EDeviceReply EDeviceReply::Missing(Kind kind, std::size_t line, const std::strin
 
 EDeviceReply EDeviceReply::Differs(std::size_t line, std::size_t column, char sent, char echoed) {
   return EDeviceReply(Kind::EchoDiffers, line,
-                      "line " + std::to_string(line) + ", column " + std::to_string(column) + ": sent " +
-                          Quoted(std::string(1, sent)) + ", device echoed " + Quoted(std::string(1, echoed)));
+                      "line " + std::to_string(line) + ", column " + std::to_string(column) +
+                          ": sent " + Quoted(std::string(1, sent)) + ", device echoed " +
+                          Quoted(std::string(1, echoed)));
 }

@@ -12,8 +12,9 @@ class EDeviceReply : public std::runtime_error {
   enum class Kind { NoPrompt, NoEcho, EchoDiffers };
   // NoPrompt, NoEcho: `echoed` of the line's bytes came back (NoEcho), `last` is what the device
   // sent last (a bounded tail).
-  static EDeviceReply Missing(Kind kind, std::size_t line, const std::string& prompt, std::size_t echoed,
-                              std::chrono::milliseconds waited, const std::string& last);
+  static EDeviceReply Missing(Kind kind, std::size_t line, const std::string& prompt,
+                              std::size_t echoed, std::chrono::milliseconds waited,
+                              const std::string& last);
   // EchoDiffers: `sent` is '\r' for the line end.
   static EDeviceReply Differs(std::size_t line, std::size_t column, char sent, char echoed);
 

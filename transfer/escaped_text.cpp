@@ -23,9 +23,15 @@ std::optional<std::string> UnescapeText(std::string_view text, std::string& prob
       return std::nullopt;
     }
     switch (text[i]) {
-      case 'r': bytes += '\r'; break;
-      case 'n': bytes += '\n'; break;
-      case '\\': bytes += '\\'; break;
+      case 'r':
+        bytes += '\r';
+        break;
+      case 'n':
+        bytes += '\n';
+        break;
+      case '\\':
+        bytes += '\\';
+        break;
       case 'x': {
         const int high = i + 1 < text.size() ? HexValue(text[i + 1]) : -1;
         const int low = i + 2 < text.size() ? HexValue(text[i + 2]) : -1;
@@ -38,7 +44,8 @@ std::optional<std::string> UnescapeText(std::string_view text, std::string& prob
         break;
       }
       default:
-        problem = std::string("unknown escape \\") + text[i] + " (\\r, \\n, \\xNN and \\\\ are known)";
+        problem =
+            std::string("unknown escape \\") + text[i] + " (\\r, \\n, \\xNN and \\\\ are known)";
         return std::nullopt;
     }
   }

@@ -2,9 +2,12 @@
 
 std::string InstallerFileName(InstallerChoice choice) {
   switch (choice) {
-    case InstallerChoice::VeskaC: return "VESKAC.BAS";
-    case InstallerChoice::Veska: return "VESKA.BAS";
-    case InstallerChoice::None: break;
+    case InstallerChoice::VeskaC:
+      return "VESKAC.BAS";
+    case InstallerChoice::Veska:
+      return "VESKA.BAS";
+    case InstallerChoice::None:
+      break;
   }
   return {};
 }

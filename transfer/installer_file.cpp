@@ -13,7 +13,8 @@ std::string FullPath(const std::string& name) {
     if (error || !directory.is_absolute()) return name;
     const std::u8string deleted = u8" (deleted)";
     const std::u8string text = directory.u8string();
-    if (text.ends_with(deleted)) directory = std::filesystem::path(text.substr(0, text.size() - deleted.size()));
+    if (text.ends_with(deleted))
+      directory = std::filesystem::path(text.substr(0, text.size() - deleted.size()));
   }
   const std::u8string full = (directory / path).u8string();
   return std::string(full.begin(), full.end());

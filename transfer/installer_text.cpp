@@ -26,4 +26,3 @@ std::u16string DecodeUtf16(std::string_view bytes, bool bigEndian) {
   }
   return text;
 }
-

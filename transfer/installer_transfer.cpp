@@ -34,19 +34,21 @@ void WriteWhole(TComPort& port, std::string_view bytes, EShortWrite::Part part, 
                 std::size_t lineCount) {
   const int sent = port.WriteBytes(bytes);
   if (sent < 0 || static_cast<std::size_t>(sent) != bytes.size())
-    throw EShortWrite(part, line, lineCount, sent < 0 ? 0 : static_cast<std::size_t>(sent), bytes.size());
+    throw EShortWrite(part, line, lineCount, sent < 0 ? 0 : static_cast<std::size_t>(sent),
+                      bytes.size());
 }
 
 // A line byte by byte, each byte its own write followed by the char delay. Returns false when a
 // stop came part-way: the device then holds the start of the line, which is ended here (what is
 // left of its CR LF, or CR LF) so that it stands as a line of its own.
 bool WriteByteByByte(TComPort& port, TransferHost& host, std::string_view line,
-                     std::chrono::milliseconds charDelay, std::size_t number, std::size_t lineCount) {
+                     std::chrono::milliseconds charDelay, std::size_t number,
+                     std::size_t lineCount) {
   for (std::size_t i = 0; i < line.size(); ++i) {
     if (i > 0 && host.StopRequested()) {
       const std::string_view rest = line.substr(i);
-      WriteWhole(port, kLineEnd.ends_with(rest) ? rest : kLineEnd, EShortWrite::Part::LineEnd, number,
-                 lineCount);
+      WriteWhole(port, kLineEnd.ends_with(rest) ? rest : kLineEnd, EShortWrite::Part::LineEnd,
+                 number, lineCount);
       return false;
     }
     const int sent = port.WriteBytes(line.substr(i, 1));
@@ -58,7 +60,9 @@ bool WriteByteByByte(TComPort& port, TransferHost& host, std::string_view line,
 
 }  // namespace
 
-TransferOutcome InstallerTransfer::Run(InstallerChoice choice) { return Run(InstallerFileName(choice)); }
+TransferOutcome InstallerTransfer::Run(InstallerChoice choice) {
+  return Run(InstallerFileName(choice));
+}
 
 TransferOutcome InstallerTransfer::Run(const std::string& name) {
   OpenForTransfer();
@@ -78,7 +82,9 @@ TransferOutcome InstallerTransfer::Run(const InstallerWire& wire) {
   return outcome;
 }
 
-bool InstallerTransfer::Reads() const { return devicePace_.SetsPace() || static_cast<bool>(replySink_); }
+bool InstallerTransfer::Reads() const {
+  return devicePace_.SetsPace() || static_cast<bool>(replySink_);
+}
 
 void InstallerTransfer::OpenForTransfer() {
   // A failed transfer may have stopped the reads of the opening it left open.
@@ -114,9 +120,11 @@ TransferOutcome InstallerTransfer::Send(const InstallerWire& wire) {
     if ((stopped = host_.StopRequested())) break;
     progress.line = number;
     host_.ShowProgress(progress);
-    if (reader) reader->Expect(number, line.substr(0, line.size() - (line.ends_with(kLineEnd) ? 2 : 0)));
+    if (reader)
+      reader->Expect(number, line.substr(0, line.size() - (line.ends_with(kLineEnd) ? 2 : 0)));
     if (pacing_.charDelay.count() > 0) {
-      if ((stopped = !WriteByteByByte(port_, host_, line, pacing_.charDelay, number, lineCount))) break;
+      if ((stopped = !WriteByteByByte(port_, host_, line, pacing_.charDelay, number, lineCount)))
+        break;
     } else {
       WriteWhole(port_, line, EShortWrite::Part::Line, number, lineCount);
     }
@@ -132,6 +140,7 @@ TransferOutcome InstallerTransfer::Send(const InstallerWire& wire) {
   }
   if (!stopped) stopped = host_.StopRequested();
   if (!stopped) WriteWhole(port_, kEndOfFile, EShortWrite::Part::EndOfFile, 0, lineCount);
-  if (!stopped && reader) reader->ReadOn(devicePace_.afterEnd, [this] { return host_.StopRequested(); });
+  if (!stopped && reader)
+    reader->ReadOn(devicePace_.afterEnd, [this] { return host_.StopRequested(); });
   return stopped ? TransferOutcome::Stopped : TransferOutcome::Sent;
 }

@@ -44,11 +44,11 @@ class InstallerTransfer {
   // True: CR LF goes out before the first line even when this port object cut no write short,
   // for a device that an earlier program left holding a cut line.
   void SetLineEndFirst(bool lineEndFirst) { lineEndFirst_ = lineEndFirst; }
-  // Like the pacing, for what is read from the device (the window reads nothing). When the device sets
-  // the pace, each line waits for its echo and then its prompt, and the fixed pause is made only
-  // when a line delay is set; a device that does not answer so raises EDeviceReply. With a sink,
-  // everything the device sends during the transfer and for `afterEnd` after the 0x1A goes there.
-  // A port left open by a failed transfer is opened anew when anything is read.
+  // Like the pacing, for what is read from the device (the window reads nothing). When the device
+  // sets the pace, each line waits for its echo and then its prompt, and the fixed pause is made
+  // only when a line delay is set; a device that does not answer so raises EDeviceReply. With a
+  // sink, everything the device sends during the transfer and for `afterEnd` after the 0x1A goes
+  // there. A port left open by a failed transfer is opened anew when anything is read.
   void SetDevicePace(const DevicePace& pace, ReplySink sink = {}) {
     devicePace_ = pace;
     replySink_ = std::move(sink);

@@ -25,7 +25,8 @@ char32_t FirstUnencodable(std::u16string_view line) {
 template <class Char>
 std::size_t WireSize(std::basic_string_view<Char> text) {
   std::size_t units = 0;
-  const std::size_t lines = ForEachLine(text, [&](std::basic_string_view<Char> line) { units += line.size(); });
+  const std::size_t lines =
+      ForEachLine(text, [&](std::basic_string_view<Char> line) { units += line.size(); });
   return units + 2 * lines;
 }
 
@@ -39,7 +40,8 @@ InstallerWire::InstallerWire(std::u16string_view text, const std::string& path) 
 void InstallerWire::Add(std::u16string_view line, const std::string& path) {
   ++lineCount_;
   if (!EncodeCodePage(line, encoded_))
-    throw EInstallerText(EInstallerText::Kind::Unencodable, path, lineCount_, FirstUnencodable(line));
+    throw EInstallerText(EInstallerText::Kind::Unencodable, path, lineCount_,
+                         FirstUnencodable(line));
   bytes_ += encoded_;
   bytes_ += "\r\n";
 }
@@ -85,7 +87,9 @@ InstallerWire BuildInstallerWire(std::string_view content, const std::string& pa
       // Judged whole, the part after a NUL included, before any line is taken.
       if (!IsValidUtf8(rest)) throw EInstallerText(EInstallerText::Kind::InvalidUtf8, path);
       wire.Reserve(WireSize(rest));
-      ForEachLine(rest, [&](std::string_view line) { wire.Add(*DecodeUtf8(line, Utf8Invalid::Refuse), path); });
+      ForEachLine(rest, [&](std::string_view line) {
+        wire.Add(*DecodeUtf8(line, Utf8Invalid::Refuse), path);
+      });
       return wire;
     case TextEncoding::CodePage:
       // The code page keeps CR, LF and NUL as they are and uses none of them inside another

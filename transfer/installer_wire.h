@@ -46,10 +46,10 @@ class InstallerWire {
 };
 
 // The wire for a whole file content: the same as decoding it whole, cutting the text into lines
-// and encoding those (what the tests' oracle does), but an 8-bit or UTF-8 file is cut into lines before
-// decoding, one line at a time, so that the decoded text of the whole file is never held; and a
-// line of an 8-bit file goes out as its stored bytes, or is refused where the code page does not
-// give them back. Throws EInstallerText.
+// and encoding those (what the tests' oracle does), but an 8-bit or UTF-8 file is cut into lines
+// before decoding, one line at a time, so that the decoded text of the whole file is never held;
+// and a line of an 8-bit file goes out as its stored bytes, or is refused where the code page does
+// not give them back. Throws EInstallerText.
 InstallerWire BuildInstallerWire(std::string_view content, const std::string& path);
 
 // Reads the named installer file and builds its wire. Throws EInstallerFile (also when memory

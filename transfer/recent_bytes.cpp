@@ -5,7 +5,8 @@ void RecentBytes::Add(std::string_view bytes) {
     text_.assign(bytes.substr(bytes.size() - keep_));
     return;
   }
-  const std::size_t over = text_.size() + bytes.size() > keep_ ? text_.size() + bytes.size() - keep_ : 0;
+  const std::size_t over =
+      text_.size() + bytes.size() > keep_ ? text_.size() + bytes.size() - keep_ : 0;
   text_.erase(0, over);
   text_.append(bytes);
 }

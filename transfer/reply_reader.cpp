@@ -20,10 +20,7 @@ constexpr std::chrono::milliseconds kStopLook{50};
 }  // namespace
 
 ReplyReader::ReplyReader(TComPort& port, const DevicePace& pace, ReplySink sink)
-    : port_(port),
-      pace_(pace),
-      sink_(std::move(sink)),
-      prompt_(pace.prompt) {
+    : port_(port), pace_(pace), sink_(std::move(sink)), prompt_(pace.prompt) {
   TakeEarlierInput();
   thread_ = std::thread([this] { Loop(); });
 }
@@ -81,7 +78,8 @@ void ReplyReader::Loop() {
 }
 
 void ReplyReader::Check(std::string_view bytes) {
-  if (pace_.echo && echo_.Now() == EchoCheck::State::Waiting) bytes.remove_prefix(echo_.Feed(bytes));
+  if (pace_.echo && echo_.Now() == EchoCheck::State::Waiting)
+    bytes.remove_prefix(echo_.Feed(bytes));
   if (pace_.echo && echo_.Now() != EchoCheck::State::Matched) return;
   if (!pace_.prompt.empty() && !promptSeen_) promptSeen_ = prompt_.Feed(bytes).has_value();
 }
@@ -123,15 +121,18 @@ bool ReplyReader::AwaitLine(const std::function<bool()>& stopRequested) {
   }
   if (answered) return true;
   const bool echoMissing = pace_.echo && echo_.Now() != EchoCheck::State::Matched;
-  throw EDeviceReply::Missing(echoMissing ? EDeviceReply::Kind::NoEcho : EDeviceReply::Kind::NoPrompt, line_,
-                              pace_.prompt, echo_.Echoed(), pace_.replyTimeout, recent_.Text());
+  throw EDeviceReply::Missing(
+      echoMissing ? EDeviceReply::Kind::NoEcho : EDeviceReply::Kind::NoPrompt, line_, pace_.prompt,
+      echo_.Echoed(), pace_.replyTimeout, recent_.Text());
 }
 
-void ReplyReader::ReadOn(std::chrono::milliseconds time, const std::function<bool()>& stopRequested) {
+void ReplyReader::ReadOn(std::chrono::milliseconds time,
+                         const std::function<bool()>& stopRequested) {
   {
     std::unique_lock lock(mutex_);
     const auto end = std::chrono::steady_clock::now() + time;
-    while (!readError_ && std::chrono::steady_clock::now() < end && !(stopRequested && stopRequested()))
+    while (!readError_ && std::chrono::steady_clock::now() < end &&
+           !(stopRequested && stopRequested()))
       changed_.wait_until(lock, std::min(end, std::chrono::steady_clock::now() + kStopLook));
   }
   Stop();

@@ -18,11 +18,15 @@ std::string FileMessage(const std::string& path, int systemCode) {
 
 std::string FileReason(EInstallerFile::Kind kind) {
   switch (kind) {
-    case EInstallerFile::Kind::NotRegularFile: return "Not a regular file";
+    case EInstallerFile::Kind::NotRegularFile:
+      return "Not a regular file";
     case EInstallerFile::Kind::TooLarge:
-      return "Larger than " + std::to_string(kInstallerSizeLimit >> 20) + " MiB, too large for an installer";
-    case EInstallerFile::Kind::OutOfMemory: return "Not enough memory to load it";
-    case EInstallerFile::Kind::System: break;
+      return "Larger than " + std::to_string(kInstallerSizeLimit >> 20) +
+             " MiB, too large for an installer";
+    case EInstallerFile::Kind::OutOfMemory:
+      return "Not enough memory to load it";
+    case EInstallerFile::Kind::System:
+      break;
   }
   return "Cannot be read";
 }
@@ -39,7 +43,8 @@ std::string TextMessage(EInstallerText::Kind kind, const std::string& path, std:
 
 std::string BytesNotKeptMessage(const std::string& path, std::size_t line, std::size_t byte) {
   return "Line " + std::to_string(line) + " of " + path + " holds bytes that " + CodePageName() +
-         " does not give back as stored, from byte " + std::to_string(byte) + " of the line on; nothing was sent";
+         " does not give back as stored, from byte " + std::to_string(byte) +
+         " of the line on; nothing was sent";
 }
 
 std::string ShortWriteMessage(EShortWrite::Part part, std::size_t line, std::size_t lineCount,
@@ -47,13 +52,15 @@ std::string ShortWriteMessage(EShortWrite::Part part, std::size_t line, std::siz
   constexpr const char* kConsequence = ", so the device holds an incomplete program";
   // One byte either went or did not: a count of it would tell the user nothing.
   if (part == EShortWrite::Part::EndOfFile)
-    return std::string("The write of the end-of-file byte 0x1A timed out: it was not sent") + kConsequence;
+    return std::string("The write of the end-of-file byte 0x1A timed out: it was not sent") +
+           kConsequence;
   // A line end with a line number closes that line, stopped part-way in this transfer.
   const std::string what = part == EShortWrite::Part::Line
                                ? "line " + std::to_string(line) + " of " + std::to_string(lineCount)
-                           : line > 0 ? "the line end that closes line " + std::to_string(line) + " of " +
-                                            std::to_string(lineCount) + ", stopped part-way"
-                                      : "the line end that closes the line cut off last time";
+                           : line > 0
+                               ? "the line end that closes line " + std::to_string(line) + " of " +
+                                     std::to_string(lineCount) + ", stopped part-way"
+                               : "the line end that closes the line cut off last time";
   return "The write of " + what + " timed out: only " + std::to_string(sent) + " of its " +
          std::to_string(total) + " bytes went out" + kConsequence;
 }
@@ -79,10 +86,12 @@ EInstallerFile::EInstallerFile(std::string fullPath, Kind kind)
       systemCode_(0),
       kind_(kind) {}
 
-EInstallerText::EInstallerText(Kind kind, const std::string& path, std::size_t line, char32_t character)
+EInstallerText::EInstallerText(Kind kind, const std::string& path, std::size_t line,
+                               char32_t character)
     : EInstallerText(kind, line, TextMessage(kind, path, line, character)) {}
 
-EInstallerText EInstallerText::BytesNotKept(const std::string& path, std::size_t line, std::size_t byte) {
+EInstallerText EInstallerText::BytesNotKept(const std::string& path, std::size_t line,
+                                            std::size_t byte) {
   return EInstallerText(Kind::BytesNotKept, line, BytesNotKeptMessage(path, line, byte));
 }
 

@@ -59,7 +59,8 @@ class EShortWrite : public std::runtime_error {
   enum class Part { Line, EndOfFile, LineEnd };
   // line: 1-based number of the line being written, for Part::Line, and for Part::LineEnd when
   // it closes a line this transfer stopped part-way; 0 otherwise.
-  EShortWrite(Part part, std::size_t line, std::size_t lineCount, std::size_t sent, std::size_t total);
+  EShortWrite(Part part, std::size_t line, std::size_t lineCount, std::size_t sent,
+              std::size_t total);
   Part What() const { return part_; }
   std::size_t Line() const { return line_; }
   std::size_t Sent() const { return sent_; }

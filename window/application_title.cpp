@@ -6,8 +6,9 @@
 
 std::u16string ApplicationTitle(std::u16string_view programFilePath) {
   const std::size_t lastSeparator = programFilePath.find_last_of(u"\\/");
-  std::u16string_view name =
-      lastSeparator == std::u16string_view::npos ? programFilePath : programFilePath.substr(lastSeparator + 1);
+  std::u16string_view name = lastSeparator == std::u16string_view::npos
+                                 ? programFilePath
+                                 : programFilePath.substr(lastSeparator + 1);
   name = name.substr(0, name.find(u'.'));
   if (name.empty()) return {};
   // The first character keeps its case, a surrogate pair being one character.

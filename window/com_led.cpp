@@ -1,6 +1,7 @@
 #include "window/com_led.h"
 
-TComLed::TComLed(ComLedView& view, TLedSignal signal, TLedKind kind) : view_(view), signal_(signal), kind_(kind) {}
+TComLed::TComLed(ComLedView& view, TLedSignal signal, TLedKind kind)
+    : view_(view), signal_(signal), kind_(kind) {}
 
 TComLed::~TComLed() { SetComPort(nullptr); }
 

@@ -2,8 +2,10 @@
 
 std::string_view LampName(TLedSignal signal) {
   switch (signal) {
-    case lsConn: return "Port open";
-    case lsTx: return "Transmitting";
+    case lsConn:
+      return "Port open";
+    case lsTx:
+      return "Transmitting";
   }
   return "Lamp";
 }

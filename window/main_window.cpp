@@ -6,7 +6,8 @@
 #include "transfer/installer_detection.h"
 #include "window/transfer_progress.h"
 
-MainWindow::MainWindow(MainWindowView& view, std::string title, ComDeviceLayer& layer, PortListSource listPorts)
+MainWindow::MainWindow(MainWindowView& view, std::string title, ComDeviceLayer& layer,
+                       PortListSource listPorts)
     : view_(view),
       title_(std::move(title)),
       listPorts_(std::move(listPorts)),
@@ -77,7 +78,9 @@ void MainWindow::OnConfigPressed() {
 
 void MainWindow::OnClosePressed() { view_.CloseWindow(); }
 
-bool MainWindow::OnCloseRequested() { return gate_.Admit(WindowCommand::Close) == CommandOutcome::Run; }
+bool MainWindow::OnCloseRequested() {
+  return gate_.Admit(WindowCommand::Close) == CommandOutcome::Run;
+}
 
 void MainWindow::OnEndRequested() {
   gate_.RequestEnd();

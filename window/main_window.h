@@ -45,7 +45,8 @@ class MainWindow : private TransferHost {
   // request, and a running transfer stops at its next line boundary instead of running to its
   // end. From then on errors go to the view's error line, not into a box nobody will dismiss.
   void OnEndRequested();
-  // An error that escaped outside the window's commands (the event loop itself): shown the same way.
+  // An error that escaped outside the window's commands (the event loop itself): shown the same
+  // way.
   void ShowError(const std::exception& error);
 
   TComPort& ComPort() { return port_; }
@@ -59,7 +60,8 @@ class MainWindow : private TransferHost {
 
  private:
   // Runs a command; an error it lets out is shown in the error box, and the window stays usable.
-  template <class Command> void Dispatch(Command command);
+  template <class Command>
+  void Dispatch(Command command);
 
   // Shows the status line of the first showing again, and no progress on the taskbar.
   void EndProgress();
@@ -78,7 +80,8 @@ class MainWindow : private TransferHost {
   TComLed transmitLamp_;
   InstallerTransfer transfer_{port_, *this};
   InstallerChoice choice_ = InstallerChoice::None;
-  InstallerStatus status_{"", kStatusNavy, true};  // what the status line shows when no transfer runs
+  InstallerStatus status_{"", kStatusNavy,
+                          true};  // what the status line shows when no transfer runs
   bool progressShown_ = false;
   bool shown_ = false;
   CommandGate gate_;

@@ -37,7 +37,8 @@ inline constexpr int kButtonTextMargin = 4;
 constexpr int AcrossDpi(int dpi, int widestText) {
   const int needed = widestText + 2 * ScaleToDpi(kButtonTextMargin, dpi);
   int across = dpi;
-  while (ScaleToDpi(kTransferButton.width, across) < needed) ++across;  // the three buttons are as wide
+  while (ScaleToDpi(kTransferButton.width, across) < needed)
+    ++across;  // the three buttons are as wide
   return across;
 }
 

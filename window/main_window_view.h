@@ -31,5 +31,6 @@ class MainWindowView : public ComLedView, public SetupDialogView {
   virtual void CloseWindow() = 0;
   // The transfer's progress where the platform shows it beyond the status line (the taskbar
   // button); line and lines count as in ProgressText. Nothing by default.
-  virtual void ShowTaskProgress(TaskProgress /*state*/, std::size_t /*line*/, std::size_t /*lines*/) {}
+  virtual void ShowTaskProgress(TaskProgress /*state*/, std::size_t /*line*/,
+                                std::size_t /*lines*/) {}
 };

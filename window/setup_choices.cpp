@@ -13,13 +13,15 @@ std::size_t PreselectValue(E current, E& pending) {
 
 }  // namespace
 
-std::optional<std::size_t> FindEntry(const std::vector<std::string>& entries, const std::string& text) {
+std::optional<std::size_t> FindEntry(const std::vector<std::string>& entries,
+                                     const std::string& text) {
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (EqualIgnoringCase(entries[i], text)) return i;
   return std::nullopt;
 }
 
-SetupPreselection PreselectSetup(const std::vector<std::string>& portEntries, const TComPort& port) {
+SetupPreselection PreselectSetup(const std::vector<std::string>& portEntries,
+                                 const TComPort& port) {
   SetupPreselection p;
   p.port = FindEntry(portEntries, port.Port());
   // The list's spelling, not the port object's: "OK" then adopts the system's name.

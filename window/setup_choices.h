@@ -43,7 +43,8 @@ std::vector<std::string> ChoiceTexts() {
 }
 
 // The first entry equal to text, letter case ignored.
-std::optional<std::size_t> FindEntry(const std::vector<std::string>& entries, const std::string& text);
+std::optional<std::size_t> FindEntry(const std::vector<std::string>& entries,
+                                     const std::string& text);
 
 // Pre-selects from the port object's current settings, given the Port list's entries.
 SetupPreselection PreselectSetup(const std::vector<std::string>& portEntries, const TComPort& port);

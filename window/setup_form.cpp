@@ -34,12 +34,24 @@ void SetupForm::Pick(SetupList list, std::size_t entry) {
   if (entry >= Entries(list).size()) return;
   selected_[Index(list)] = entry;
   switch (list) {
-    case SetupList::Port: choices_.port = Entries(list)[entry]; break;
-    case SetupList::BaudRate: PickValue(entry, choices_.baudRate); break;
-    case SetupList::DataBits: PickValue(entry, choices_.dataBits); break;
-    case SetupList::StopBits: PickValue(entry, choices_.stopBits); break;
-    case SetupList::Parity: PickValue(entry, choices_.parity); break;
-    case SetupList::FlowControl: PickValue(entry, choices_.flowControl); break;
+    case SetupList::Port:
+      choices_.port = Entries(list)[entry];
+      break;
+    case SetupList::BaudRate:
+      PickValue(entry, choices_.baudRate);
+      break;
+    case SetupList::DataBits:
+      PickValue(entry, choices_.dataBits);
+      break;
+    case SetupList::StopBits:
+      PickValue(entry, choices_.stopBits);
+      break;
+    case SetupList::Parity:
+      PickValue(entry, choices_.parity);
+      break;
+    case SetupList::FlowControl:
+      PickValue(entry, choices_.flowControl);
+      break;
   }
 }
 

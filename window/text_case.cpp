@@ -22,8 +22,9 @@ constexpr LowerRun kLowerRuns[] = {
 
 char32_t ToLowerCase(char32_t codePoint) {
   // The last run that starts at or before the code point is the only one that can hold it.
-  const auto after = std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), codePoint,
-                                      [](char32_t cp, const LowerRun& run) { return cp < run.first; });
+  const auto after =
+      std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), codePoint,
+                       [](char32_t cp, const LowerRun& run) { return cp < run.first; });
   if (after == std::begin(kLowerRuns)) return codePoint;
   const LowerRun& run = *std::prev(after);
   if (codePoint > run.last || (codePoint - run.first) % run.stride != 0) return codePoint;

@@ -6,7 +6,8 @@
 enum class TransferPhase {
   Idle,              // no transfer
   Sending,           // from the press of Transfer until the transfer has returned, "Done." included
-  ReportingFailure,  // the transfer failed: input given meanwhile is taken, then the error box shows
+  ReportingFailure,  // the transfer failed: input given meanwhile is taken, then the error box
+                     // shows
 };
 
 enum class WindowCommand {

@@ -9,7 +9,7 @@
 std::string ProgressText(std::size_t line, std::size_t lines);
 
 enum class TaskProgress {
-  None,     // no transfer, or it has ended
-  Normal,   // lines are being sent
-  Error,    // the transfer failed; its error box is up
+  None,    // no transfer, or it has ended
+  Normal,  // lines are being sent
+  Error,   // the transfer failed; its error box is up
 };

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-AnnouncementPace::AnnouncementPace(Mode mode, std::chrono::milliseconds interval, std::function<void()> announce)
+AnnouncementPace::AnnouncementPace(Mode mode, std::chrono::milliseconds interval,
+                                   std::function<void()> announce)
     : mode_(mode), interval_(interval), announce_(std::move(announce)) {
   held_.setSingleShot(true);
   QObject::connect(&held_, &QTimer::timeout, [this] { Announce(); });

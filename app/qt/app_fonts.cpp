@@ -19,5 +19,6 @@ void AddWindowsFontStandIns() {
 }
 
 QString DialogFontFace(double devicePixelRatio) {
-  return QString::fromUtf8(devicePixelRatio > 1.0 ? main_window_layout::kFontFace : setup_dialog_layout::kFontFace);
+  return QString::fromUtf8(devicePixelRatio > 1.0 ? main_window_layout::kFontFace
+                                                  : setup_dialog_layout::kFontFace);
 }

@@ -9,6 +9,7 @@
 void AddWindowsFontStandIns();
 
 // The face the settings dialog draws with on a screen of this device-pixel ratio. Its design face,
-// MS Sans Serif, has only the bitmaps of the design size in the stand-in: above 1 (QT_SCALE_FACTOR=2,
-// for one) its glyphs would stay tiny, so a scalable face of the window's own, Tahoma, is used.
+// MS Sans Serif, has only the bitmaps of the design size in the stand-in: above 1
+// (QT_SCALE_FACTOR=2, for one) its glyphs would stay tiny, so a scalable face of the window's own,
+// Tahoma, is used.
 QString DialogFontFace(double devicePixelRatio);

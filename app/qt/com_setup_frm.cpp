@@ -29,12 +29,18 @@ QRect ToQRect(const LayoutRect& r) { return QRect(r.left, r.top, r.width, r.heig
 // The widgets' names, by list: tests and screenshots find the lists by them.
 const char* ListName(SetupList list) {
   switch (list) {
-    case SetupList::Port: return "PortList";
-    case SetupList::BaudRate: return "BaudRateList";
-    case SetupList::DataBits: return "DataBitsList";
-    case SetupList::StopBits: return "StopBitsList";
-    case SetupList::Parity: return "ParityList";
-    case SetupList::FlowControl: return "FlowControlList";
+    case SetupList::Port:
+      return "PortList";
+    case SetupList::BaudRate:
+      return "BaudRateList";
+    case SetupList::DataBits:
+      return "DataBitsList";
+    case SetupList::StopBits:
+      return "StopBitsList";
+    case SetupList::Parity:
+      return "ParityList";
+    case SetupList::FlowControl:
+      return "FlowControlList";
   }
   return "";
 }
@@ -42,7 +48,8 @@ const char* ListName(SetupList list) {
 }  // namespace
 
 TComSetupFrm::TComSetupFrm(SetupForm& form, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       form_(form) {
   setObjectName("ComSetupFrm");
   setWindowTitle(QString::fromUtf8(layout::kTitle));
@@ -85,12 +92,14 @@ TComSetupFrm::TComSetupFrm(SetupForm& form, QWidget* parent)
   first->setFocus();
 }
 
-QComboBox* TComSetupFrm::AddList(QWidget* group, SetupList which, const char* name, const char* caption) {
+QComboBox* TComSetupFrm::AddList(QWidget* group, SetupList which, const char* name,
+                                 const char* caption) {
   const layout::ListRow& row = layout::kRows[static_cast<std::size_t>(which)];
   auto* list = new SetupListBox(group);
   list->setObjectName(name);
   list->setEditable(false);  // pick only: no value of the user's own
-  for (const std::string& entry : form_.Entries(which)) list->addItem(QString::fromStdString(entry));
+  for (const std::string& entry : form_.Entries(which))
+    list->addItem(QString::fromStdString(entry));
   list->setGeometry(ToQRect(row.box));
   const std::optional<std::size_t> selected = form_.Selected(which);
   list->setCurrentIndex(selected ? static_cast<int>(*selected) : -1);
@@ -119,7 +128,8 @@ void TComSetupFrm::showEvent(QShowEvent* event) {
 }
 
 void TComSetupFrm::CentreOnScreen() {
-  const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  const QScreen* screen =
+      parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
   // Asked of the window manager; failing that, it is likely to frame the dialog as it framed the
   // main window.
   const QMargins expected = FrameExtentsBeforeMapping(*this).value_or(
@@ -145,14 +155,20 @@ void TComSetupFrm::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  const bool plain = event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
+  const bool plain =
+      event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier;
   if (enter && plain) {
     // A dropped-down list takes Enter in its popup and never passes it here.
     auto* focused = qobject_cast<QPushButton*>(focusWidget());
     switch (WhatEnterDoes(QApplication::activePopupWidget() != nullptr, focused != nullptr)) {
-      case EnterAction::CloseList: break;
-      case EnterAction::PressFocusedButton: focused->click(); break;
-      case EnterAction::PressDefaultButton: ok_->click(); break;
+      case EnterAction::CloseList:
+        break;
+      case EnterAction::PressFocusedButton:
+        focused->click();
+        break;
+      case EnterAction::PressDefaultButton:
+        ok_->click();
+        break;
     }
     event->accept();
     return;

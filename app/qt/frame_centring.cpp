@@ -44,8 +44,9 @@ void FrameCentring::Centre(QWidget& window, const QScreen& screen, QMargins expe
 
 void FrameCentring::Place(QWidget& window, QMargins frame) {
   const QSize outer = window.size().grownBy(frame);
-  const LayoutRect place = CentredIn(LayoutRect{area_.left(), area_.top(), area_.width(), area_.height()},
-                                     LayoutSize{outer.width(), outer.height()});
+  const LayoutRect place =
+      CentredIn(LayoutRect{area_.left(), area_.top(), area_.width(), area_.height()},
+                LayoutSize{outer.width(), outer.height()});
   // The client area is placed, so the frame the widget believes in (possibly none yet) does not
   // matter: move() places the widget's idea of its frame.
   const QPoint client(place.left + frame.left(), place.top + frame.top());

@@ -1,9 +1,9 @@
 // Centres a top-level window on the screen with its frame: the main window and the Setup dialog
-// alike, on the screen's whole rectangle (not the part panels leave free), as on Windows. A window manager adds the frame only
-// after the first showing, and may not move or resize the client area when it does (openbox,
-// fluxbox keep it in place): the frame is looked for until it appears, and the window is centred
-// once more if it differs from the frame assumed at the first centring. The client area is what
-// is placed, with the frame added around it by the window manager.
+// alike, on the screen's whole rectangle (not the part panels leave free), as on Windows. A window
+// manager adds the frame only after the first showing, and may not move or resize the client area
+// when it does (openbox, fluxbox keep it in place): the frame is looked for until it appears, and
+// the window is centred once more if it differs from the frame assumed at the first centring. The
+// client area is what is placed, with the frame added around it by the window manager.
 #pragma once
 
 #include <QMargins>

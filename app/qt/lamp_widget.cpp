@@ -39,7 +39,8 @@ class LampAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* LampAccessibleFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String(LampWidget::staticMetaObject.className()) && object->isWidgetType())
+  if (className == QLatin1String(LampWidget::staticMetaObject.className()) &&
+      object->isWidgetType())
     return new LampAccessible(static_cast<LampWidget*>(object));
   return nullptr;
 }
@@ -88,8 +89,9 @@ void LampWidget::AnnounceIfChanged() {
 void LampWidget::paintEvent(QPaintEvent*) {
   const QImage& picture = Lit() ? litPicture_ : unlitPicture_;
   QPainter painter(this);
-  painter.drawImage(QPoint(CentredOffset(width(), picture.width()), CentredOffset(height(), picture.height())),
-                    picture);
+  painter.drawImage(
+      QPoint(CentredOffset(width(), picture.width()), CentredOffset(height(), picture.height())),
+      picture);
   // The two reds differ by less than 3:1 and not at all to some eyes: a lit lamp is also ringed,
   // in the text colour, along the edge of its area, clear of the picture and its corners.
   if (Lit()) {

@@ -33,7 +33,9 @@ class LampWidget : public QWidget {
 
   // Where the announcements go: to Qt, which passes them on only while assistive technology
   // listens, unless a test takes them here.
-  void SetAnnouncer(std::function<void(QAccessibleEvent&)> announcer) { announcer_ = std::move(announcer); }
+  void SetAnnouncer(std::function<void(QAccessibleEvent&)> announcer) {
+    announcer_ = std::move(announcer);
+  }
 
  signals:
   // Each change of the lamp, emitted once the state is set and before pending events are
@@ -53,5 +55,6 @@ class LampWidget : public QWidget {
   bool announcedLit_ = false;
   bool shownLit_ = false;
   std::function<void(QAccessibleEvent&)> announcer_;
-  AnnouncementPace pace_{AnnouncementPace::Mode::Settle, kSettleTime, [this] { AnnounceIfChanged(); }};
+  AnnouncementPace pace_{AnnouncementPace::Mode::Settle, kSettleTime,
+                         [this] { AnnounceIfChanged(); }};
 };

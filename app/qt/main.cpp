@@ -28,8 +28,9 @@ int main(int argc, char** argv) {
   // desktop nobody reads its standard error: the box says it, and no window opens in the wrong
   // folder.
   if (const QString failure = qEnvironmentVariable("VESKASEND_OPEN_FAILURE"); !failure.isEmpty()) {
-    app.Boxes().ShowError(nullptr, QString::fromStdString(app.Title()),
-                          QString::fromStdString(ErrorBoxText(std::string_view(failure.toStdString()))));
+    app.Boxes().ShowError(
+        nullptr, QString::fromStdString(app.Title()),
+        QString::fromStdString(ErrorBoxText(std::string_view(failure.toStdString()))));
     return 1;
   }
   {

@@ -37,8 +37,9 @@ void SetTextColour(QLabel& label, Rgb colour) {
 
 QtMainWindow::QtMainWindow(const std::string& title, MessageBoxes& boxes, ComDeviceLayer& layer,
                            PortListSource listPorts)
-    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                           Qt::WindowCloseButtonHint),
       boxes_(boxes),
       configButton_(this),
       transferButton_(this),
@@ -96,7 +97,8 @@ void QtMainWindow::BuildControls() {
   setTabOrder(&transferButton_, &closeButton_);
 
   connect(&configButton_, &QPushButton::clicked, this, [this] { behaviour_.OnConfigPressed(); });
-  connect(&transferButton_, &QPushButton::clicked, this, [this] { behaviour_.OnTransferPressed(); });
+  connect(&transferButton_, &QPushButton::clicked, this,
+          [this] { behaviour_.OnTransferPressed(); });
   connect(&closeButton_, &QPushButton::clicked, this, [this] { behaviour_.OnClosePressed(); });
 }
 
@@ -132,7 +134,9 @@ void QtMainWindow::RepaintLamp(const TComLed& lamp) {
   if (&lamp == transmitLamp_.Lamp()) transmitLamp_.Repaint();
 }
 
-void QtMainWindow::ProcessPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void QtMainWindow::ProcessPendingEvents() {
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool QtMainWindow::RunSetupDialog(SetupForm& form) { return setupDialog_.RunSetupDialog(form); }
 

@@ -23,7 +23,8 @@ class QtMainWindow : public QWidget, public MainWindowView {
  public:
   // title: the application title, the caption of the message boxes. layer: where the port's
   // devices come from; listPorts: the settings dialog's port names.
-  QtMainWindow(const std::string& title, MessageBoxes& boxes, ComDeviceLayer& layer = PlatformDeviceLayer(),
+  QtMainWindow(const std::string& title, MessageBoxes& boxes,
+               ComDeviceLayer& layer = PlatformDeviceLayer(),
                PortListSource listPorts = ListSerialPorts);
   ~QtMainWindow() override;
 

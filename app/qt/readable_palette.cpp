@@ -3,7 +3,8 @@
 #include <QColor>
 
 bool IsDarkPalette(const QPalette& palette) {
-  return palette.color(QPalette::Window).lightnessF() < palette.color(QPalette::WindowText).lightnessF();
+  return palette.color(QPalette::Window).lightnessF() <
+         palette.color(QPalette::WindowText).lightnessF();
 }
 
 QPalette LightPalette() {

@@ -8,7 +8,8 @@ namespace {
 
 class SetupListAccessible : public QAccessibleWidget {
  public:
-  explicit SetupListAccessible(SetupListBox* list) : QAccessibleWidget(list, QAccessible::ComboBox) {}
+  explicit SetupListAccessible(SetupListBox* list)
+      : QAccessibleWidget(list, QAccessible::ComboBox) {}
 
   QString text(QAccessible::Text kind) const override {
     if (kind == QAccessible::Value) return List()->currentText();
@@ -38,7 +39,8 @@ class SetupListAccessible : public QAccessibleWidget {
 };
 
 QAccessibleInterface* SetupListAccessibleFactory(const QString& className, QObject* object) {
-  if (className == QLatin1String(SetupListBox::staticMetaObject.className()) && object->isWidgetType())
+  if (className == QLatin1String(SetupListBox::staticMetaObject.className()) &&
+      object->isWidgetType())
     return new SetupListAccessible(static_cast<SetupListBox*>(object));
   return nullptr;
 }
@@ -47,6 +49,7 @@ QAccessibleInterface* SetupListAccessibleFactory(const QString& className, QObje
 
 SetupListBox::SetupListBox(QWidget* parent) : QComboBox(parent) {
   // Qt keeps its factories for the whole process; the first list registers this one, once.
-  static const bool factoryInstalled = (QAccessible::installFactory(SetupListAccessibleFactory), true);
+  static const bool factoryInstalled =
+      (QAccessible::installFactory(SetupListAccessibleFactory), true);
   Q_UNUSED(factoryInstalled);
 }

@@ -18,7 +18,8 @@ static void InitProgramResources() { Q_INIT_RESOURCE(veskasend); }
 
 // Run by exit(): after a normal end the application object is gone and this does nothing.
 static void ReleasePortAtExit() {
-  if (auto* app = qobject_cast<VeskaApplication*>(QCoreApplication::instance())) app->ReleasePortOnExit();
+  if (auto* app = qobject_cast<VeskaApplication*>(QCoreApplication::instance()))
+    app->ReleasePortOnExit();
 }
 
 VeskaApplication::VeskaApplication(int& argc, char** argv, MessageBoxes* boxes)
@@ -56,7 +57,8 @@ void VeskaApplication::OnEndSignal(int signal) {
   // Nobody is there to dismiss a box now; closed as by their close box, they return to whoever
   // opened them (a transfer's error or "Done.", the settings dialog: nothing written).
   for (QWidget* widget : topLevelWidgets())
-    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
+    if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+      dialog->reject();
   if (mainWindow_)
     mainWindow_->Behaviour().OnEndRequested();
   else
@@ -68,12 +70,13 @@ void VeskaApplication::ReleasePortOnExit() {
 }
 
 bool DisplayNamed() {
-  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+  return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+         !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
 void KeepLayoutUnscaled() {
-  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING"))
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
 }
 
 QIcon ProgramIcon() {

@@ -21,28 +21,35 @@ constexpr int kAnswerWaitMs = 1000;
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
 };
-template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
-  const Reply<xcb_intern_atom_reply_t> reply(
-      xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
-                            nullptr));
+  const Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+      nullptr));
   return reply ? reply->atom : XCB_ATOM_NONE;
 }
 
 // The four CARDINALs left, right, top, bottom of _NET_FRAME_EXTENTS, once the window has them.
-std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t extents) {
+std::optional<QMargins> ReadExtents(xcb_connection_t* connection, xcb_window_t window,
+                                    xcb_atom_t extents) {
   const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return std::nullopt;
+      connection, xcb_get_property(connection, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4),
+      nullptr));
+  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16)
+    return std::nullopt;
   const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]), static_cast<int>(v[3]));
+  return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                  static_cast<int>(v[3]));
 }
 
 bool Supports(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t what) {
   const xcb_atom_t supported = Atom(connection, "_NET_SUPPORTED");
   const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
-      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+      connection, xcb_get_property(connection, 0, root, supported, XCB_ATOM_ATOM, 0, 4096),
+      nullptr));
   if (!reply || reply->format != 32) return false;
   const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply.get()));
   const int count = xcb_get_property_value_length(reply.get()) / 4;
@@ -62,7 +69,8 @@ std::optional<QMargins> FrameExtentsBeforeMapping(QWidget& window) {
   if (!screen) return std::nullopt;
   const xcb_atom_t request = Atom(connection, "_NET_REQUEST_FRAME_EXTENTS");
   const xcb_atom_t extents = Atom(connection, "_NET_FRAME_EXTENTS");
-  if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE || !Supports(connection, screen->root, request))
+  if (request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE ||
+      !Supports(connection, screen->root, request))
     return std::nullopt;
 
   xcb_client_message_event_t message{};

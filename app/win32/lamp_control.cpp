@@ -27,8 +27,9 @@ LampControl::LampControl(HWND parent, const RECT& place, int dpi, const TComLed&
     : lamp_(lamp), pictures_(pictures), dpi_(dpi) {
   RegisterLampClass(&LampControl::WindowProc);
   const RECT& r = place;
-  window_ = CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
-                            r.bottom - r.top, parent, nullptr, GetModuleHandleW(nullptr), this);
+  window_ =
+      CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE, r.left, r.top, r.right - r.left,
+                      r.bottom - r.top, parent, nullptr, GetModuleHandleW(nullptr), this);
   if (!window_) ThrowLastError("CreateWindowEx (lamp)");
 }
 
@@ -76,9 +77,9 @@ void LampControl::Paint() {
   const int pictureHeight = ScaleToDpi(picture.cy, dpi_);
   MemoryDc source(paint.Dc());
   const SelectedObject onSource(source.Get(), pictures_.Picture(lit));
-  TransparentBlt(canvas.Get(), CentredOffset(width, pictureWidth), CentredOffset(height, pictureHeight),
-                 pictureWidth, pictureHeight, source.Get(), 0, 0, picture.cx, picture.cy,
-                 pictures_.Transparent(lit));
+  TransparentBlt(canvas.Get(), CentredOffset(width, pictureWidth),
+                 CentredOffset(height, pictureHeight), pictureWidth, pictureHeight, source.Get(), 0,
+                 0, picture.cx, picture.cy, pictures_.Transparent(lit));
 
   BitBlt(paint.Dc(), 0, 0, width, height, canvas.Get(), 0, 0, SRCCOPY);
 }

@@ -11,7 +11,8 @@ class LampControl {
  public:
   // Created at `place` of the parent's client area (scaled already), showing `lamp`; the pictures
   // are scaled to the density.
-  LampControl(HWND parent, const RECT& place, int dpi, const TComLed& lamp, const LampPictures& pictures);
+  LampControl(HWND parent, const RECT& place, int dpi, const TComLed& lamp,
+              const LampPictures& pictures);
   LampControl(const LampControl&) = delete;
   LampControl& operator=(const LampControl&) = delete;
 

@@ -14,8 +14,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
     app.Run(window, showCommand);
   } catch (const std::exception& error) {
     // Only the start-up gets here: there is no window to own the box.
-    MessageBoxW(nullptr, WideFromUtf8(ErrorText(error)).c_str(),
-                WideFromUtf8(title).c_str(), MB_OK | MB_ICONHAND);
+    MessageBoxW(nullptr, WideFromUtf8(ErrorText(error)).c_str(), WideFromUtf8(title).c_str(),
+                MB_OK | MB_ICONHAND);
   }
   return 0;
 }

@@ -11,8 +11,8 @@ int ScreenDpi() {
 RECT ScaledRect(const LayoutRect& rect, int dpi) { return ScaledRect(rect, dpi, dpi); }
 
 RECT ScaledRect(const LayoutRect& rect, int acrossDpi, int downDpi) {
-  return RECT{ScaleToDpi(rect.left, acrossDpi), ScaleToDpi(rect.top, downDpi), ScaleToDpi(rect.Right(), acrossDpi),
-              ScaleToDpi(rect.Bottom(), downDpi)};
+  return RECT{ScaleToDpi(rect.left, acrossDpi), ScaleToDpi(rect.top, downDpi),
+              ScaleToDpi(rect.Right(), acrossDpi), ScaleToDpi(rect.Bottom(), downDpi)};
 }
 
 void PlaceControl(HWND control, const LayoutRect& rect, int dpi) {
@@ -51,8 +51,9 @@ void CentreOnScreen(HWND window) {
   RECT frame{};
   GetWindowRect(window, &frame);
   const RECT& screen = monitor.rcMonitor;
-  const LayoutRect place =
-      CentredIn(LayoutRect{screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top},
-                LayoutSize{frame.right - frame.left, frame.bottom - frame.top});
-  SetWindowPos(window, nullptr, place.left, place.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const LayoutRect place = CentredIn(
+      LayoutRect{screen.left, screen.top, screen.right - screen.left, screen.bottom - screen.top},
+      LayoutSize{frame.right - frame.left, frame.bottom - frame.top});
+  SetWindowPos(window, nullptr, place.left, place.top, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -17,7 +17,8 @@ int ListId(SetupList list) { return IDC_FIRST_LIST + static_cast<int>(list); }
 int LabelId(SetupList list) { return IDC_FIRST_LABEL + static_cast<int>(list); }
 
 LayoutRect InGroup(const LayoutRect& rect) {
-  return LayoutRect{layout::kGroupBox.left + rect.left, layout::kGroupBox.top + rect.top, rect.width, rect.height};
+  return LayoutRect{layout::kGroupBox.left + rect.left, layout::kGroupBox.top + rect.top,
+                    rect.width, rect.height};
 }
 
 SIZE TextSize(HWND control, const FontHandle& font, const char* text) {
@@ -102,14 +103,15 @@ void TComSetupFrm::Build(HWND dialog) {
     // are those of the designed font.
     const RECT place = ScaledRect(InGroup(row.label), dpi_);
     const SIZE text = TextSize(label, font_, row.caption);
-    SetWindowPos(label, nullptr, place.left, place.top, text.cx, text.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(label, nullptr, place.left, place.top, text.cx, text.cy,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 
     HWND list = GetDlgItem(dialog, ListId(row.list));
     SetControlFont(list, font_);
     const RECT box = ScaledRect(InGroup(row.box), dpi_);
     // Room for the opened list below the closed one.
-    SetWindowPos(list, nullptr, box.left, box.top, box.right - box.left, ScaleToDpi(row.box.height + 200, dpi_),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(list, nullptr, box.left, box.top, box.right - box.left,
+                 ScaleToDpi(row.box.height + 200, dpi_), SWP_NOZORDER | SWP_NOACTIVATE);
     SetClosedHeight(list, box.bottom - box.top);
     FillList(dialog, row.list);
   }
@@ -119,8 +121,9 @@ void TComSetupFrm::Build(HWND dialog) {
     const char* text;
     const LayoutRect& rect;
   };
-  for (const ButtonPlace& button : {ButtonPlace{IDOK, layout::kOkText, layout::kOkButton},
-                                    ButtonPlace{IDC_CANCEL_BUTTON, layout::kCancelText, layout::kCancelButton}}) {
+  for (const ButtonPlace& button :
+       {ButtonPlace{IDOK, layout::kOkText, layout::kOkButton},
+        ButtonPlace{IDC_CANCEL_BUTTON, layout::kCancelText, layout::kCancelButton}}) {
     HWND control = GetDlgItem(dialog, button.id);
     SetWindowTextW(control, WideFromUtf8(button.text).c_str());
     PlaceControl(control, button.rect, dpi_);
@@ -133,7 +136,8 @@ void TComSetupFrm::FillList(HWND dialog, SetupList which) {
   for (const std::string& entry : form_.Entries(which))
     SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(entry).c_str()));
   const std::optional<std::size_t> selected = form_.Selected(which);
-  SendMessageW(list, CB_SETCURSEL, selected ? static_cast<WPARAM>(*selected) : static_cast<WPARAM>(-1), 0);
+  SendMessageW(list, CB_SETCURSEL,
+               selected ? static_cast<WPARAM>(*selected) : static_cast<WPARAM>(-1), 0);
 }
 
 void TComSetupFrm::Show() {
@@ -178,9 +182,11 @@ void TComSetupFrm::OnCommand(int id, int code, HWND from) {
     return;
   }
   // IDCANCEL is Escape: no key is bound to "Cancel".
-  if (code == CBN_SELCHANGE && id >= IDC_FIRST_LIST && id < IDC_FIRST_LIST + static_cast<int>(kSetupListCount)) {
+  if (code == CBN_SELCHANGE && id >= IDC_FIRST_LIST &&
+      id < IDC_FIRST_LIST + static_cast<int>(kSetupListCount)) {
     const LRESULT entry = SendMessageW(from, CB_GETCURSEL, 0, 0);
-    if (entry != CB_ERR) form_.Pick(static_cast<SetupList>(id - IDC_FIRST_LIST), static_cast<std::size_t>(entry));
+    if (entry != CB_ERR)
+      form_.Pick(static_cast<SetupList>(id - IDC_FIRST_LIST), static_cast<std::size_t>(entry));
   }
 }
 

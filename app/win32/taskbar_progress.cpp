@@ -15,7 +15,8 @@ bool TaskbarProgress::Connect() {
   const HRESULT started = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   comStarted_ = SUCCEEDED(started);
   void* list = nullptr;
-  if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3, &list)))
+  if (FAILED(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                              &list)))
     return false;
   list_ = static_cast<ITaskbarList3*>(list);
   if (FAILED(list_->HrInit())) {
@@ -30,8 +31,12 @@ void TaskbarProgress::Show(HWND window, TaskProgress state, std::size_t line, st
   shown_ = false;
   if (!window || !Connect()) return;
   switch (state) {
-    case TaskProgress::None: shown_ = SUCCEEDED(list_->SetProgressState(window, TBPF_NOPROGRESS)); break;
-    case TaskProgress::Error: shown_ = SUCCEEDED(list_->SetProgressState(window, TBPF_ERROR)); break;
+    case TaskProgress::None:
+      shown_ = SUCCEEDED(list_->SetProgressState(window, TBPF_NOPROGRESS));
+      break;
+    case TaskProgress::Error:
+      shown_ = SUCCEEDED(list_->SetProgressState(window, TBPF_ERROR));
+      break;
     case TaskProgress::Normal:
       shown_ = SUCCEEDED(list_->SetProgressState(window, TBPF_NORMAL)) &&
                SUCCEEDED(list_->SetProgressValue(window, line, lines));

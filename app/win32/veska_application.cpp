@@ -22,9 +22,10 @@ std::wstring ProgramFilePath() {
 
 VeskaApplication::VeskaApplication(MessageBoxes* boxes) : boxes_(boxes ? boxes : &systemBoxes_) {
   const std::wstring path = ProgramFilePath();
-  const std::u16string title = ApplicationTitle(std::u16string_view(reinterpret_cast<const char16_t*>(path.data()),
-                                                                    path.size()));
-  title_ = Utf8FromWide(std::wstring_view(reinterpret_cast<const wchar_t*>(title.data()), title.size()));
+  const std::u16string title = ApplicationTitle(
+      std::u16string_view(reinterpret_cast<const char16_t*>(path.data()), path.size()));
+  title_ =
+      Utf8FromWide(std::wstring_view(reinterpret_cast<const wchar_t*>(title.data()), title.size()));
 }
 
 void VeskaApplication::Run(Win32MainWindow& window, int showCommand) {

@@ -24,7 +24,8 @@ constexpr int kTransferId = 102;
 constexpr int kCloseId = 103;
 constexpr int kStatusId = 104;
 
-constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
+constexpr DWORD kWindowStyle =
+    WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
 // Its own taskbar button; WS_EX_CONTROLPARENT marks it for the dialog manager's keys.
 constexpr DWORD kWindowExStyle = WS_EX_APPWINDOW | WS_EX_CONTROLPARENT;
 
@@ -41,10 +42,11 @@ void RegisterWindowClass(WNDPROC procedure) {
   cls.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   // Shared icons belong to the system: nothing to free.
   cls.hIcon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
-                                            GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+                                            GetSystemMetrics(SM_CXICON),
+                                            GetSystemMetrics(SM_CYICON), LR_SHARED));
   cls.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDI_PROGRAM), IMAGE_ICON,
-                                              GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON),
-                                              LR_SHARED));
+                                              GetSystemMetrics(SM_CXSMICON),
+                                              GetSystemMetrics(SM_CYSMICON), LR_SHARED));
   cls.lpszClassName = kClassName;
   if (!RegisterClassExW(&cls)) ThrowLastError("RegisterClassEx (main window)");
 }
@@ -60,8 +62,8 @@ int WidestButtonText(const FontHandle& font) {
 
 }  // namespace
 
-Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes, ComDeviceLayer& layer,
-                                 PortListSource listPorts)
+Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes,
+                                 ComDeviceLayer& layer, PortListSource listPorts)
     : boxes_(boxes),
       dpi_(ScreenDpi()),
       font_(CreatePixelFont(layout::kFontFace, layout::kFontPixelHeight, dpi_)),
@@ -70,11 +72,12 @@ Win32MainWindow::Win32MainWindow(const std::string& title, MessageBoxes& boxes, 
       statusColour_(kStatusNavy),
       behaviour_(*this, title, layer, std::move(listPorts)) {
   RegisterWindowClass(&Win32MainWindow::WindowProc);
-  const RECT design = ScaledRect(LayoutRect{0, 0, layout::kDesignClientSize.width, layout::kDesignClientSize.height},
-                                 acrossDpi_, dpi_);
-  HWND window = CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(layout::kCaption).c_str(), kWindowStyle,
-                                CW_USEDEFAULT, CW_USEDEFAULT, design.right, design.bottom, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), this);
+  const RECT design = ScaledRect(
+      LayoutRect{0, 0, layout::kDesignClientSize.width, layout::kDesignClientSize.height},
+      acrossDpi_, dpi_);
+  HWND window = CreateWindowExW(kWindowExStyle, kClassName, WideFromUtf8(layout::kCaption).c_str(),
+                                kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT, design.right,
+                                design.bottom, nullptr, nullptr, GetModuleHandleW(nullptr), this);
   if (!window) ThrowLastError("CreateWindowEx (main window)");
   window_ = UniqueWindow(window);
   posted_.SetWake([window] { return PostMessageW(window, kPostedWorkMessage, 0, 0) != 0; });
@@ -92,10 +95,10 @@ Win32MainWindow::~Win32MainWindow() {
 
 HWND Win32MainWindow::CreateButton(const char* text, int id, const LayoutRect& rect) {
   const RECT r = ScaledRect(rect, acrossDpi_, dpi_);
-  HWND button = CreateWindowExW(0, L"BUTTON", WideFromUtf8(text).c_str(),
-                                WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, r.left, r.top,
-                                r.right - r.left, r.bottom - r.top, window_.Get(),
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  HWND button = CreateWindowExW(
+      0, L"BUTTON", WideFromUtf8(text).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+      r.left, r.top, r.right - r.left, r.bottom - r.top, window_.Get(),
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (!button) ThrowLastError("CreateWindowEx (button)");
   SetControlFont(button, font_);
   return button;
@@ -109,16 +112,18 @@ void Win32MainWindow::CreateControls() {
 
   const RECT s = ScaledRect(layout::kStatusLine, acrossDpi_, dpi_);
   // Centred both ways: SS_CENTERIMAGE centres the one line vertically.
-  statusLine_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX,
-                                s.left, s.top, s.right - s.left, s.bottom - s.top, window_.Get(),
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)), GetModuleHandleW(nullptr),
-                                nullptr);
+  statusLine_ = CreateWindowExW(
+      0, L"STATIC", L"", WS_CHILD | WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_NOPREFIX, s.left,
+      s.top, s.right - s.left, s.bottom - s.top, window_.Get(),
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusId)), GetModuleHandleW(nullptr), nullptr);
   if (!statusLine_) ThrowLastError("CreateWindowEx (status line)");
   SetControlFont(statusLine_, boldFont_);
 
-  connectionLamp_ = std::make_unique<LampControl>(window_.Get(), ScaledRect(layout::kConnectionLamp, acrossDpi_, dpi_),
-                                                  dpi_, behaviour_.ConnectionLamp(), pictures_);
-  transmitLamp_ = std::make_unique<LampControl>(window_.Get(), ScaledRect(layout::kTransmitLamp, acrossDpi_, dpi_),
+  connectionLamp_ = std::make_unique<LampControl>(
+      window_.Get(), ScaledRect(layout::kConnectionLamp, acrossDpi_, dpi_), dpi_,
+      behaviour_.ConnectionLamp(), pictures_);
+  transmitLamp_ = std::make_unique<LampControl>(window_.Get(),
+                                                ScaledRect(layout::kTransmitLamp, acrossDpi_, dpi_),
                                                 dpi_, behaviour_.TransmitLamp(), pictures_);
 }
 
@@ -128,7 +133,9 @@ void Win32MainWindow::SetStatus(const std::string& text, Rgb colour) {
   InvalidateRect(statusLine_, nullptr, TRUE);
 }
 
-void Win32MainWindow::SetTransferEnabled(bool enabled) { EnableWindow(transferButton_, enabled ? TRUE : FALSE); }
+void Win32MainWindow::SetTransferEnabled(bool enabled) {
+  EnableWindow(transferButton_, enabled ? TRUE : FALSE);
+}
 
 void Win32MainWindow::ShowErrorBox(const std::string& caption, const std::string& text) {
   boxes_.ShowError(window_.Get(), WideFromUtf8(caption), WideFromUtf8(text));
@@ -157,7 +164,8 @@ bool Win32MainWindow::RunSetupDialog(SetupForm& form) {
   return dialog.ShowModal();
 }
 
-LRESULT CALLBACK Win32MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK Win32MainWindow::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -235,7 +243,8 @@ LRESULT Win32MainWindow::OnMessage(HWND window, UINT message, WPARAM wParam, LPA
 // port closes, the window closes and the program ends), and the session waits for that, unless
 // it cannot be refused.
 bool Win32MainWindow::OnQueryEndSession(LPARAM how) {
-  const bool sending = behaviour_.Phase() == TransferPhase::Sending && behaviour_.ComPort().Connected();
+  const bool sending =
+      behaviour_.Phase() == TransferPhase::Sending && behaviour_.ComPort().Connected();
   if (!sending) return true;
   behaviour_.OnEndRequested();
   return (how & ENDSESSION_CRITICAL) != 0;
@@ -252,16 +261,23 @@ void Win32MainWindow::OnSessionEnding() {
 
 void Win32MainWindow::OnCommand(int id, HWND from) {
   switch (id) {
-    case kConfigId: behaviour_.OnConfigPressed(); break;
-    case kTransferId: behaviour_.OnTransferPressed(); break;
-    case kCloseId: behaviour_.OnClosePressed(); break;
+    case kConfigId:
+      behaviour_.OnConfigPressed();
+      break;
+    case kTransferId:
+      behaviour_.OnTransferPressed();
+      break;
+    case kCloseId:
+      behaviour_.OnClosePressed();
+      break;
     // Enter: the window has no default button, so the dialog manager asks for IDOK; the
     // focused button is pressed.
     case IDOK:
       if (!from) PressFocusedButton();
       break;
     // Escape does nothing.
-    case IDCANCEL: break;
+    case IDCANCEL:
+      break;
   }
 }
 

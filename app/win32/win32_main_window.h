@@ -19,7 +19,8 @@ class Win32MainWindow : public MainWindowView {
  public:
   // title: the application title, the caption of the message boxes. layer: where the port's
   // devices come from; listPorts: the settings dialog's port names. Created hidden.
-  Win32MainWindow(const std::string& title, MessageBoxes& boxes, ComDeviceLayer& layer = PlatformDeviceLayer(),
+  Win32MainWindow(const std::string& title, MessageBoxes& boxes,
+                  ComDeviceLayer& layer = PlatformDeviceLayer(),
                   PortListSource listPorts = ListSerialPorts);
   ~Win32MainWindow() override;
   Win32MainWindow(const Win32MainWindow&) = delete;

@@ -5,9 +5,10 @@
 
 FontHandle CreatePixelFont(const char* face, int pixelHeight, int dpi, bool bold) {
   // A negative height asks for the character height, not the cell height.
-  FontHandle font(CreateFontW(-ScaleToDpi(pixelHeight, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE,
-                              FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                              DEFAULT_PITCH | FF_DONTCARE, WideFromUtf8(face).c_str()));
+  FontHandle font(CreateFontW(-ScaleToDpi(pixelHeight, dpi), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL,
+                              FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                              CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
+                              WideFromUtf8(face).c_str()));
   if (!font) ThrowLastError("CreateFont");
   return font;
 }

@@ -63,7 +63,8 @@ void BM_StartToFirstPaint(benchmark::State& state) {
       return;
     }
     state.SetIterationTime(std::chrono::duration<double>(paintedAt - start).count());
-    if (peak.rfind("peak_kb ", 0) == 0) peakMb = std::max(peakMb, std::stod(peak.substr(8)) / 1024.0);
+    if (peak.rfind("peak_kb ", 0) == 0)
+      peakMb = std::max(peakMb, std::stod(peak.substr(8)) / 1024.0);
   }
   state.counters["probe_peak_rss_MB"] = peakMb;
 }

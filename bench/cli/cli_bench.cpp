@@ -96,7 +96,8 @@ Run Cli(std::size_t ports) {
   }
   Run run = Spawn(args);
   for (const auto& d : devices)
-    run.slowestBytes = std::min(run.slowestBytes, d->WaitForBytes(kWireBytes, std::chrono::seconds(5)).size());
+    run.slowestBytes =
+        std::min(run.slowestBytes, d->WaitForBytes(kWireBytes, std::chrono::seconds(5)).size());
   return run;
 }
 
@@ -139,9 +140,10 @@ Memory PeakMemory(std::size_t ports, const std::string& file) {
 
 void Report(const char* what, std::size_t ports, const Run& r) {
   std::printf("%s\n", what);
-  std::printf("  wall %.3f s, exit status %d, fewest bytes at a far end %zu of %zu\n", r.wall, r.status,
-              r.slowestBytes, kWireBytes);
-  std::printf("  time beyond the pauses: %.4f ms a line\n", (r.wall - 0.096 * kLines) * 1000.0 / kLines);
+  std::printf("  wall %.3f s, exit status %d, fewest bytes at a far end %zu of %zu\n", r.wall,
+              r.status, r.slowestBytes, kWireBytes);
+  std::printf("  time beyond the pauses: %.4f ms a line\n",
+              (r.wall - 0.096 * kLines) * 1000.0 / kLines);
   std::printf("  CPU %.3f s = %.4f ms per port per line (program start included)\n", r.cpu,
               r.cpu * 1000.0 / static_cast<double>(ports * kLines));
 }
@@ -150,7 +152,8 @@ void Report(const char* what, std::size_t ports, const Run& r) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string pattern = (std::filesystem::temp_directory_path() / "veska-cli-bench-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "veska-cli-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(pattern);
@@ -161,7 +164,8 @@ int main() {
   Report("1 port alone", 1, one);
   const Run eight = Cli(8);
   Report("8 ports at once", 8, eight);
-  std::printf("ratio of wall times, 8 ports / 1 port: %.4f (goal <= 1.01)\n", eight.wall / one.wall);
+  std::printf("ratio of wall times, 8 ports / 1 port: %.4f (goal <= 1.01)\n",
+              eight.wall / one.wall);
 
   PtyPair pty;
   pty.StartRecording();
@@ -171,7 +175,8 @@ int main() {
     std::printf("ascii-xfr failed (status %d)\n", anchor.status);
   } else {
     std::printf("ascii-xfr -s -e -l 96, same file, same kind of pseudo-terminal\n");
-    std::printf("  wall %.3f s, %zu bytes at the far end, CPU %.3f s\n", anchor.wall, pty.Received().size(), anchor.cpu);
+    std::printf("  wall %.3f s, %zu bytes at the far end, CPU %.3f s\n", anchor.wall,
+                pty.Received().size(), anchor.cpu);
     std::printf("ratio of wall times, 1 port / ascii-xfr: %.4f\n", one.wall / anchor.wall);
   }
 
@@ -185,9 +190,11 @@ int main() {
   const Memory alone = PeakMemory(1, "BIG.BAS");
   const Memory many = PeakMemory(32, "BIG.BAS");
   std::printf("peak memory with a 32 MiB program (read once, shared by the ports)\n");
-  std::printf("  1 port: %.1f MiB (exit status %d); 32 ports: %.1f MiB (exit status %d); ratio %.3f\n",
-              static_cast<double>(alone.peakKiB) / 1024.0, alone.status, static_cast<double>(many.peakKiB) / 1024.0,
-              many.status, static_cast<double>(many.peakKiB) / static_cast<double>(alone.peakKiB));
+  std::printf(
+      "  1 port: %.1f MiB (exit status %d); 32 ports: %.1f MiB (exit status %d); ratio %.3f\n",
+      static_cast<double>(alone.peakKiB) / 1024.0, alone.status,
+      static_cast<double>(many.peakKiB) / 1024.0, many.status,
+      static_cast<double>(many.peakKiB) / static_cast<double>(alone.peakKiB));
   std::filesystem::current_path(previous);
   std::filesystem::remove_all(pattern);
   return 0;

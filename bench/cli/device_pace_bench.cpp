@@ -73,12 +73,15 @@ Run Cli(std::vector<std::string> args) {
 }
 
 // Bits on the wire at 8N1: 10 a byte.
-double WireSeconds(std::size_t bytes, double baud) { return static_cast<double>(bytes) * 10.0 / baud; }
+double WireSeconds(std::size_t bytes, double baud) {
+  return static_cast<double>(bytes) * 10.0 / baud;
+}
 
 void SlowMachine() {
   const std::size_t wireBytes = kLines * (kWidth + 1) + 1;
-  std::printf("1. %zu lines of %zu bytes at 115200 to the simulated machine (5 ms to store a line)\n", kLines,
-              kWidth);
+  std::printf(
+      "1. %zu lines of %zu bytes at 115200 to the simulated machine (5 ms to store a line)\n",
+      kLines, kWidth);
   { std::ofstream("VESKA.BAS", std::ios::binary) << Installer(kLines); }
   PtyPair line;
   SimulatedDevice machine(line, {.storeTime = 5ms});
@@ -86,10 +89,11 @@ void SlowMachine() {
   machine.WaitForEnd(5s);
   const double storing = std::chrono::duration<double>(machine.StoringTime()).count();
   const double wire = WireSeconds(wireBytes, 115200);
-  std::printf("  --wait-for '> ': wall %.3f s, exit status %d, lines stored %zu, characters dropped %zu\n",
-              paced.wall, paced.status, machine.Stored().size(), machine.Dropped());
-  std::printf("  the machine's storing time %.3f s + nominal wire time %.3f s = %.3f s\n", storing, wire,
-              storing + wire);
+  std::printf(
+      "  --wait-for '> ': wall %.3f s, exit status %d, lines stored %zu, characters dropped %zu\n",
+      paced.wall, paced.status, machine.Stored().size(), machine.Dropped());
+  std::printf("  the machine's storing time %.3f s + nominal wire time %.3f s = %.3f s\n", storing,
+              wire, storing + wire);
   std::printf("  ratio --wait-for / (storing + wire): %.3f (goal <= 1.10); / storing alone: %.3f\n",
               paced.wall / (storing + wire), paced.wall / storing);
 
@@ -99,9 +103,10 @@ void SlowMachine() {
   SimulatedDevice fixedMachine(fixedLine, {.storeTime = 5ms});
   const Run fixed = Cli({"-q", "-p", fixedLine.SlavePath(), "-b", "115200"});
   const double perLine = fixed.wall / kFew;
-  std::printf("  fixed pause at 115200 (1152 ms a line): %zu lines took %.3f s, %.4f s a line; for %zu lines "
-              "%.1f s\n",
-              kFew, fixed.wall, perLine, kLines, perLine * kLines);
+  std::printf(
+      "  fixed pause at 115200 (1152 ms a line): %zu lines took %.3f s, %.4f s a line; for %zu lines "
+      "%.1f s\n",
+      kFew, fixed.wall, perLine, kLines, perLine * kLines);
   std::printf("  ratio fixed pause / --wait-for: %.1f\n", perLine * kLines / paced.wall);
 }
 
@@ -113,16 +118,18 @@ void Basic() {
     PtyPair line;
     BasicDevice basic(line);
     basic.WaitForOutput(BasicDevice::kPrompt, 0, 10s);
-    const Run r = Cli({"-q", "-p", line.SlavePath(), "-b", "9600", "--wait-for", BasicDevice::kPrompt});
+    const Run r =
+        Cli({"-q", "-p", line.SlavePath(), "-b", "9600", "--wait-for", BasicDevice::kPrompt});
     waited = r.wall;
-    std::printf("  --wait-for 'bwBASIC: ' at 9600: wall %.3f s, exit status %d (%.2f ms a line)\n", r.wall,
-                r.status, r.wall * 1000 / kLines);
+    std::printf("  --wait-for 'bwBASIC: ' at 9600: wall %.3f s, exit status %d (%.2f ms a line)\n",
+                r.wall, r.status, r.wall * 1000 / kLines);
   }
   PtyPair line;
   BasicDevice basic(line);
   basic.WaitForOutput(BasicDevice::kPrompt, 0, 10s);
   const Run r = Cli({"-q", "-p", line.SlavePath(), "-b", "9600"});
-  std::printf("  fixed pause at 9600 (96 ms a line): wall %.3f s, exit status %d\n", r.wall, r.status);
+  std::printf("  fixed pause at 9600 (96 ms a line): wall %.3f s, exit status %d\n", r.wall,
+              r.status);
   std::printf("  ratio fixed pause / --wait-for: %.1f\n", r.wall / waited);
 }
 
@@ -133,23 +140,25 @@ void Flood() {
     PtyPair line;
     line.StartRecording();
     const Run plain = Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--line-delay", "0"});
-    std::printf("  plain send: wall %.3f s, exit status %d, peak memory %.1f MB\n", plain.wall, plain.status,
-                plain.maxRssKb / 1024.0);
+    std::printf("  plain send: wall %.3f s, exit status %d, peak memory %.1f MB\n", plain.wall,
+                plain.status, plain.maxRssKb / 1024.0);
   }
   PtyPair line;
   SimulatedDevice machine(line, {.storeTime = 0ms});
-  const Run echoed = Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--echo", "--reply", "reply.txt",
-                          "--reply-after", "1", "--reply-timeout", "60000"});
-  std::printf("  --echo --reply reply.txt: wall %.3f s, exit status %d, peak memory %.1f MB, reply %.1f MB\n",
-              echoed.wall, echoed.status, echoed.maxRssKb / 1024.0,
-              static_cast<double>(std::filesystem::file_size("reply.txt")) / 1e6);
+  const Run echoed = Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--echo", "--reply",
+                          "reply.txt", "--reply-after", "1", "--reply-timeout", "60000"});
+  std::printf(
+      "  --echo --reply reply.txt: wall %.3f s, exit status %d, peak memory %.1f MB, reply %.1f MB\n",
+      echoed.wall, echoed.status, echoed.maxRssKb / 1024.0,
+      static_cast<double>(std::filesystem::file_size("reply.txt")) / 1e6);
 }
 
 }  // namespace
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string pattern = (std::filesystem::temp_directory_path() / "veska-pace-bench-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "veska-pace-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(pattern);

@@ -92,15 +92,17 @@ Run Cli(std::size_t servers, std::size_t perServer) {
   }
   Run run = Spawn(args);
   for (const auto& d : devices)
-    run.fewestBytes = std::min(run.fewestBytes, d->WaitForBytes(kWireBytes, std::chrono::seconds(5)).size());
+    run.fewestBytes =
+        std::min(run.fewestBytes, d->WaitForBytes(kWireBytes, std::chrono::seconds(5)).size());
   return run;
 }
 
 void Report(const char* what, std::size_t ports, const Run& r) {
   std::printf("%s\n", what);
-  std::printf("  wall %.3f s, exit status %d, fewest bytes at a device %zu of %zu\n", r.wall, r.status,
-              r.fewestBytes, kWireBytes);
-  std::printf("  time beyond the pauses: %.4f ms a line\n", (r.wall - 0.096 * kLines) * 1000.0 / kLines);
+  std::printf("  wall %.3f s, exit status %d, fewest bytes at a device %zu of %zu\n", r.wall,
+              r.status, r.fewestBytes, kWireBytes);
+  std::printf("  time beyond the pauses: %.4f ms a line\n",
+              (r.wall - 0.096 * kLines) * 1000.0 / kLines);
   std::printf("  CPU %.3f s = %.4f ms per port per line (program start included)\n", r.cpu,
               r.cpu * 1000.0 / static_cast<double>(ports * kLines));
 }
@@ -109,31 +111,35 @@ void Report(const char* what, std::size_t ports, const Run& r) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string pattern = (std::filesystem::temp_directory_path() / "veska-remote-bench-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "veska-remote-bench-XXXXXX").string();
   if (!mkdtemp(pattern.data())) return 1;
   const std::filesystem::path previous = std::filesystem::current_path();
   std::filesystem::current_path(pattern);
   { std::ofstream("VESKA.BAS", std::ios::binary) << Installer(); }
 
-  std::printf("veskasend-cli to ports behind ser2net on loopback, %zu lines of %zu bytes at 9600 (96 ms a line)\n",
-              kLines, kWidth);
+  std::printf(
+      "veskasend-cli to ports behind ser2net on loopback, %zu lines of %zu bytes at 9600 (96 ms a line)\n",
+      kLines, kWidth);
   const Run one = Cli(1, 1);
   Report("1 remote port alone", 1, one);
   const Run many = Cli(4, 8);
   Report("32 remote ports on 4 ser2net instances at once", 32, many);
-  std::printf("ratio of wall times, 32 ports / 1 port: %.4f (goal <= 1.02)\n", many.wall / one.wall);
+  std::printf("ratio of wall times, 32 ports / 1 port: %.4f (goal <= 1.02)\n",
+              many.wall / one.wall);
 
   PtyPair pty;
   pty.StartRecording();
   Ser2netServer server(pty.SlavePath());
-  const Run anchor = Spawn({"/usr/bin/python3", VESKA_PYSERIAL_CLIENT, server.Url(), "VESKA.BAS", "96"});
+  const Run anchor =
+      Spawn({"/usr/bin/python3", VESKA_PYSERIAL_CLIENT, server.Url(), "VESKA.BAS", "96"});
   const std::size_t got = pty.WaitForBytes(kWireBytes, std::chrono::seconds(5)).size();
   if (anchor.status != 0) {
     std::printf("pyserial's client failed (status %d)\n", anchor.status);
   } else {
     std::printf("pyserial's RFC 2217 client (write, flush, sleep 96 ms), same file, same server\n");
-    std::printf("  wall %.3f s, %zu bytes at the device, CPU %.3f s = %.4f ms a line\n", anchor.wall, got, anchor.cpu,
-                anchor.cpu * 1000.0 / kLines);
+    std::printf("  wall %.3f s, %zu bytes at the device, CPU %.3f s = %.4f ms a line\n",
+                anchor.wall, got, anchor.cpu, anchor.cpu * 1000.0 / kLines);
     std::printf("ratio of wall times, 1 port / pyserial's client: %.4f\n", one.wall / anchor.wall);
   }
   std::filesystem::current_path(previous);

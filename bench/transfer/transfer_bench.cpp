@@ -62,7 +62,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(timespec t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9; }
+double Seconds(timespec t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
 double CpuNow(clockid_t clock) {
   timespec t{};
   clock_gettime(clock, &t);
@@ -102,8 +104,10 @@ class Drain {
       pollfd p{fd_, POLLIN, 0};
       if (poll(&p, 1, 20) <= 0) continue;
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-      if (n > 0) bytes_ += n;
-      else if (p.revents & (POLLHUP | POLLERR)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (n > 0)
+        bytes_ += n;
+      else if (p.revents & (POLLHUP | POLLERR))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   int fd_;
@@ -113,7 +117,9 @@ class Drain {
 };
 
 // What the far end receives for such an installer: every line with CR LF, then 0x1A.
-long long WireBytes(std::size_t lines, std::size_t width) { return static_cast<long long>(lines * (width + 1) + 1); }
+long long WireBytes(std::size_t lines, std::size_t width) {
+  return static_cast<long long>(lines * (width + 1) + 1);
+}
 
 // An installer of lines exactly `width` bytes long including the LF.
 std::string Installer(std::size_t lines, std::size_t width) {
@@ -146,7 +152,8 @@ Figures RunTransfer(PtyPair& pty, Drain& drain, TBaudRate rate, long long expect
   NullHost host;
   InstallerTransfer transfer(port, host);
   const long long before = drain.Bytes();
-  const double thread0 = CpuNow(CLOCK_THREAD_CPUTIME_ID), process0 = CpuNow(CLOCK_PROCESS_CPUTIME_ID);
+  const double thread0 = CpuNow(CLOCK_THREAD_CPUTIME_ID),
+               process0 = CpuNow(CLOCK_PROCESS_CPUTIME_ID);
   const auto start = Clock::now();
   transfer.Run(InstallerChoice::Veska);
   Figures f;
@@ -159,13 +166,16 @@ Figures RunTransfer(PtyPair& pty, Drain& drain, TBaudRate rate, long long expect
 }
 
 void Report(const char* what, std::size_t lines, double delayMs, const Figures& f) {
-  const double beyond = (f.wall - static_cast<double>(lines) * delayMs / 1000.0) / static_cast<double>(lines);
+  const double beyond =
+      (f.wall - static_cast<double>(lines) * delayMs / 1000.0) / static_cast<double>(lines);
   std::printf("%s\n", what);
   std::printf("  wall %.3f s for %zu lines (%lld bytes at the far end)\n", f.wall, lines, f.bytes);
   std::printf("  time beyond the pauses: %.4f ms a line (target < 0.2)\n", beyond * 1000.0);
-  std::printf("  CPU: %.4f ms a line on the transferring thread, %.4f ms a line for the whole process "
-              "(the far end's reader included)\n",
-              f.threadCpu * 1000.0 / static_cast<double>(lines), f.processCpu * 1000.0 / static_cast<double>(lines));
+  std::printf(
+      "  CPU: %.4f ms a line on the transferring thread, %.4f ms a line for the whole process "
+      "(the far end's reader included)\n",
+      f.threadCpu * 1000.0 / static_cast<double>(lines),
+      f.processCpu * 1000.0 / static_cast<double>(lines));
 }
 
 void Fast() {
@@ -192,7 +202,8 @@ double AsciiXfr(PtyPair& pty, Drain& drain, long long& bytes, long long expected
     const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY);
     const int quiet = ::open("/dev/null", O_WRONLY);
     if (fd < 0 || quiet < 0 || dup2(fd, 0) < 0 || dup2(fd, 1) < 0 || dup2(quiet, 2) < 0) _exit(127);
-    execlp("ascii-xfr", "ascii-xfr", "-s", "-e", "-l", "96", "VESKA.BAS", static_cast<char*>(nullptr));
+    execlp("ascii-xfr", "ascii-xfr", "-s", "-e", "-l", "96", "VESKA.BAS",
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -217,8 +228,9 @@ void SleepOvershoot() {
     Pause(std::chrono::milliseconds(96));
     total += std::chrono::duration<double>(Clock::now() - start).count() - 0.096;
   }
-  std::printf("reference: a pause of 96 ms on this machine lasts %.4f ms longer on average (%d pauses)\n",
-              total * 1000.0 / rounds, rounds);
+  std::printf(
+      "reference: a pause of 96 ms on this machine lasts %.4f ms longer on average (%d pauses)\n",
+      total * 1000.0 / rounds, rounds);
 }
 
 void Paced() {
@@ -234,8 +246,10 @@ void Paced() {
   if (theirs <= 0) return;
   std::printf("ascii-xfr -s -e -l 96, same file, same kind of pseudo-terminal\n");
   std::printf("  wall %.3f s (%lld bytes at the far end)\n", theirs, bytes);
-  std::printf("  time beyond the pauses: %.4f ms a line\n", (theirs - 0.096 * lines) * 1000.0 / lines);
-  std::printf("  ratio of wall times, ours / ascii-xfr: %.4f (target <= 1.01)\n", ours.wall / theirs);
+  std::printf("  time beyond the pauses: %.4f ms a line\n",
+              (theirs - 0.096 * lines) * 1000.0 / lines);
+  std::printf("  ratio of wall times, ours / ascii-xfr: %.4f (target <= 1.01)\n",
+              ours.wall / theirs);
 }
 
 long long StatusKb(const char* field) {
@@ -265,8 +279,10 @@ void Memory() {
       std::printf("  wall %.2f s, %.4f ms a line, %lld bytes at the far end\n", f.wall,
                   f.wall * 1000.0 / static_cast<double>(size / 40), f.bytes);
       std::printf("  peak heap during the transfer: %.2f MB = %.2f x the file (target < 4)\n",
-                  static_cast<double>(heapPeak) / (1 << 20), static_cast<double>(heapPeak) / static_cast<double>(size));
-      std::printf("  peak resident growth: %.2f MB = %.2f x the file\n", static_cast<double>(rssPeak) / 1024,
+                  static_cast<double>(heapPeak) / (1 << 20),
+                  static_cast<double>(heapPeak) / static_cast<double>(size));
+      std::printf("  peak resident growth: %.2f MB = %.2f x the file\n",
+                  static_cast<double>(rssPeak) / 1024,
                   static_cast<double>(rssPeak) * 1024 / static_cast<double>(size));
       std::fflush(stdout);
     }

@@ -36,13 +36,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   RECT outer{0, 0, 403, 68};
   AdjustWindowRectEx(&outer, style, FALSE, 0);
-  HWND window = CreateWindowExW(WS_EX_APPWINDOW, cls.lpszClassName, L"bare", style, CW_USEDEFAULT, CW_USEDEFAULT,
-                                outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
+  HWND window = CreateWindowExW(WS_EX_APPWINDOW, cls.lpszClassName, L"bare", style, CW_USEDEFAULT,
+                                CW_USEDEFAULT, outer.right - outer.left, outer.bottom - outer.top,
+                                nullptr, nullptr, instance, nullptr);
 #ifdef VESKA_WITH_BUTTONS
   // Where the main window's three buttons sit, in the system's own font.
   for (int left : {8, 139, 270})
-    CreateWindowExW(0, L"BUTTON", L"Config", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, left, 35, 125, 25,
-                    window, nullptr, instance, nullptr);
+    CreateWindowExW(0, L"BUTTON", L"Config", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                    left, 35, 125, 25, window, nullptr, instance, nullptr);
 #endif
   ShowWindow(window, showCommand);
   UpdateWindow(window);

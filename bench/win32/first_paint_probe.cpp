@@ -27,8 +27,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   VeskaApplication app;
   Win32MainWindow window(app.Title(), app.Boxes());
   SetPropW(window.Handle(), kOriginal,
-           reinterpret_cast<HANDLE>(SetWindowLongPtrW(window.Handle(), GWLP_WNDPROC,
-                                                      reinterpret_cast<LONG_PTR>(&ReportFirstPaint))));
+           reinterpret_cast<HANDLE>(SetWindowLongPtrW(
+               window.Handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ReportFirstPaint))));
   app.Run(window, showCommand);
   return 0;
 }

@@ -57,7 +57,9 @@ namespace {
 
 class NoBoxes : public MessageBoxes {
  public:
-  void ShowError(HWND, const std::wstring&, const std::wstring& text) override { errors.push_back(text); }
+  void ShowError(HWND, const std::wstring&, const std::wstring& text) override {
+    errors.push_back(text);
+  }
   void ShowMessage(HWND, const std::wstring&, const std::wstring&) override {}
   std::vector<std::wstring> errors;
 };
@@ -88,7 +90,8 @@ long long ThreadCount() {
 Figures Measure() {
   PROCESS_MEMORY_COUNTERS_EX memory{};
   memory.cb = sizeof memory;
-  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof memory);
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                       sizeof memory);
   DWORD handles = 0;
   GetProcessHandleCount(GetCurrentProcess(), &handles);
   return Figures{liveBlocks.load(),
@@ -108,8 +111,9 @@ void Print(const char* name, long long first, long long last, int transfers) {
     std::printf("memory_per_transfer %s (not reported by this system)\n", name);
     return;
   }
-  std::printf("memory_per_transfer %s %+.1f (%lld after the warm-up, %lld after %d more transfers)\n", name,
-              static_cast<double>(last - first) / transfers, first, last, transfers);
+  std::printf(
+      "memory_per_transfer %s %+.1f (%lld after the warm-up, %lld after %d more transfers)\n", name,
+      static_cast<double>(last - first) / transfers, first, last, transfers);
 }
 
 }  // namespace
@@ -118,7 +122,8 @@ int main(int argc, char** argv) {
   const int transfers = argc > 1 ? std::atoi(argv[1]) : 200;
   const int warmUp = 20;
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("veska-memory-bench-" + std::to_string(GetCurrentProcessId()));
+      std::filesystem::temp_directory_path() /
+      ("veska-memory-bench-" + std::to_string(GetCurrentProcessId()));
   std::filesystem::create_directories(folder);
   std::ofstream(folder / "VESKA.BAS", std::ios::binary) << "10 PRINT \"VESKA\"\r\n20 END\r\n";
   std::filesystem::current_path(folder);
@@ -142,8 +147,8 @@ int main(int argc, char** argv) {
     }
     last = Measure();
     failures = static_cast<int>(boxes.errors.size());
-    std::printf("transfers %d after %d to warm up, %d failed, %zu bytes on the wire\n", transfers, warmUp, failures,
-                driver.Wire().size());
+    std::printf("transfers %d after %d to warm up, %d failed, %zu bytes on the wire\n", transfers,
+                warmUp, failures, driver.Wire().size());
   }
   // Blocks first: the scripted driver keeps what went out on its wire and each purge's flags in
   // growing buffers (bytes), but in the same few blocks; a leak adds blocks.

@@ -33,7 +33,8 @@ std::filesystem::path Beside(const wchar_t* name) {
 
 // Starts the probe and returns the milliseconds until it reports its first paint (-1: never).
 double FirstPaintMs(const std::filesystem::path& probe, int run) {
-  const std::wstring eventName = L"Local\\VeskaFirstPaint" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+  const std::wstring eventName = L"Local\\VeskaFirstPaint" +
+                                 std::to_wstring(GetCurrentProcessId()) + L"_" +
                                  std::to_wstring(run);
   HANDLE painted = CreateEventW(nullptr, TRUE, FALSE, eventName.c_str());
   std::wstring commandLine = L"\"" + probe.wstring() + L"\" " + eventName;
@@ -42,11 +43,12 @@ double FirstPaintMs(const std::filesystem::path& probe, int run) {
   PROCESS_INFORMATION process{};
   const auto start = Clock::now();
   double ms = -1;
-  if (CreateProcessW(probe.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                     &startup, &process)) {
+  if (CreateProcessW(probe.wstring().c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                     nullptr, nullptr, &startup, &process)) {
     if (WaitForSingleObject(painted, 30000) == WAIT_OBJECT_0)
       ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+    if (WaitForSingleObject(process.hProcess, 10000) != WAIT_OBJECT_0)
+      TerminateProcess(process.hProcess, 1);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
@@ -96,8 +98,10 @@ int main() {
     manifestMs.push_back(FirstPaintMs(bareWithManifest, 4 * run + 2));
     buttonsMs.push_back(FirstPaintMs(bareWithButtons, 4 * run + 3));
   }
-  if (std::count(programMs.begin(), programMs.end(), -1.0) || std::count(bareMs.begin(), bareMs.end(), -1.0) ||
-      std::count(manifestMs.begin(), manifestMs.end(), -1.0) || std::count(buttonsMs.begin(), buttonsMs.end(), -1.0)) {
+  if (std::count(programMs.begin(), programMs.end(), -1.0) ||
+      std::count(bareMs.begin(), bareMs.end(), -1.0) ||
+      std::count(manifestMs.begin(), manifestMs.end(), -1.0) ||
+      std::count(buttonsMs.begin(), buttonsMs.end(), -1.0)) {
     std::printf("first paint: a probe never reported its first paint\n");
     return 1;
   }
@@ -107,11 +111,15 @@ int main() {
   std::printf("first_paint_ms bare_window %.1f (median of %d)\n", bareMedian, runs);
   std::printf("first_paint_ratio %.2f\n", programMedian / bareMedian);
   const double manifestMedian = Median(manifestMs);
-  std::printf("first_paint_ms bare_window_with_manifest %.1f (median of %d)\n", manifestMedian, runs);
-  std::printf("first_paint_ratio_to_bare_window_with_manifest %.2f\n", programMedian / manifestMedian);
+  std::printf("first_paint_ms bare_window_with_manifest %.1f (median of %d)\n", manifestMedian,
+              runs);
+  std::printf("first_paint_ratio_to_bare_window_with_manifest %.2f\n",
+              programMedian / manifestMedian);
   const double buttonsMedian = Median(buttonsMs);
-  std::printf("first_paint_ms bare_window_with_three_buttons %.1f (median of %d)\n", buttonsMedian, runs);
-  std::printf("first_paint_ratio_to_bare_window_with_three_buttons %.2f\n", programMedian / buttonsMedian);
+  std::printf("first_paint_ms bare_window_with_three_buttons %.1f (median of %d)\n", buttonsMedian,
+              runs);
+  std::printf("first_paint_ratio_to_bare_window_with_three_buttons %.2f\n",
+              programMedian / buttonsMedian);
   std::printf("lamp_change_us %.1f (median of 400 changes)\n", LampChangeUs(400));
   return 0;
 }

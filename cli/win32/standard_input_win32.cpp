@@ -15,7 +15,8 @@ std::string ReadStandardInput() {
   char buffer[64 * 1024];
   for (;;) {
     const std::size_t n = std::fread(buffer, 1, sizeof buffer, stdin);
-    if (content.size() + n > kInstallerSizeLimit) throw EInstallerFile("standard input", EInstallerFile::Kind::TooLarge);
+    if (content.size() + n > kInstallerSizeLimit)
+      throw EInstallerFile("standard input", EInstallerFile::Kind::TooLarge);
     content.append(buffer, n);
     if (n < sizeof buffer) {
       if (std::ferror(stdin)) throw EInstallerFile("standard input", errno != 0 ? errno : EIO);

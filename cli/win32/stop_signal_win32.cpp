@@ -55,7 +55,8 @@ BOOL WINAPI OnConsoleControl(DWORD event) { return ProcessStopRequests().OnConso
 LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     // Nothing is stopped yet: another program may still cancel the log-off.
-    case WM_QUERYENDSESSION: return TRUE;
+    case WM_QUERYENDSESSION:
+      return TRUE;
     case WM_ENDSESSION:
       if (wParam) ProcessStopRequests().OnSessionEnding();
       return 0;
@@ -71,8 +72,8 @@ DWORD WINAPI RunSessionWindow(LPVOID) {
   cls.lpszClassName = kSessionWindowClass;
   if (!RegisterClassW(&cls)) return 1;
   // Top-level and never shown: a message-only window is not told that the session ends.
-  if (!CreateWindowExW(0, kSessionWindowClass, L"veskasend-cli", WS_OVERLAPPED, 0, 0, 0, 0, nullptr, nullptr,
-                       instance, nullptr))
+  if (!CreateWindowExW(0, kSessionWindowClass, L"veskasend-cli", WS_OVERLAPPED, 0, 0, 0, 0, nullptr,
+                       nullptr, instance, nullptr))
     return 1;
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
@@ -85,7 +86,8 @@ void MarkProcessSendsEnded() { ProcessStopRequests().MarkSendsEnded(); }
 
 void StartSessionWindow() {
   // Lives as long as the process, which ends it.
-  if (HANDLE thread = CreateThread(nullptr, 0, RunSessionWindow, nullptr, 0, nullptr)) CloseHandle(thread);
+  if (HANDLE thread = CreateThread(nullptr, 0, RunSessionWindow, nullptr, 0, nullptr))
+    CloseHandle(thread);
 }
 
 const std::atomic<int>& InstallStopHandlers() {

@@ -8,13 +8,18 @@ namespace {
 
 bool FourByteValue(Command c) { return c == Command::SetBaudRate; }
 
-std::uint32_t ParityValue(std::uint8_t parity) { return parity + 1u; }  // none 1, odd 2, even 3, mark 4, space 5
+std::uint32_t ParityValue(std::uint8_t parity) {
+  return parity + 1u;
+}  // none 1, odd 2, even 3, mark 4, space 5
 
 std::uint32_t StopSizeValue(std::uint8_t stopBits) {
   switch (stopBits) {
-    case 1: return 3;  // one and a half
-    case 2: return 2;
-    default: return 1;
+    case 1:
+      return 3;  // one and a half
+    case 2:
+      return 2;
+    default:
+      return 1;
   }
 }
 
@@ -39,7 +44,8 @@ ControlGroup GroupOf(std::uint32_t value) {
 std::string Encode(const Request& request) {
   std::string value;
   if (FourByteValue(request.command)) {
-    for (int shift = 24; shift >= 0; shift -= 8) value.push_back(static_cast<char>((request.value >> shift) & 0xFF));
+    for (int shift = 24; shift >= 0; shift -= 8)
+      value.push_back(static_cast<char>((request.value >> shift) & 0xFF));
   } else {
     value.push_back(static_cast<char>(request.value & 0xFF));
   }
@@ -73,7 +79,8 @@ std::vector<Request> RequestsFor(const LineState& wanted, const std::optional<Li
   add(applied && applied->BaudRate != wanted.BaudRate, Command::SetBaudRate, wanted.BaudRate);
   add(applied && applied->ByteSize != wanted.ByteSize, Command::SetDataSize, wanted.ByteSize);
   add(applied && applied->Parity != wanted.Parity, Command::SetParity, ParityValue(wanted.Parity));
-  add(applied && applied->StopBits != wanted.StopBits, Command::SetStopSize, StopSizeValue(wanted.StopBits));
+  add(applied && applied->StopBits != wanted.StopBits, Command::SetStopSize,
+      StopSizeValue(wanted.StopBits));
   add(applied && FlowValue(*applied) != FlowValue(wanted), Command::SetControl, FlowValue(wanted));
   const auto dtr = [](const LineState& s) { return s.fDtrControl != 0; };
   // RTS under hardware flow control belongs to the server's UART, not to us.
@@ -102,31 +109,50 @@ std::string ValueText(Command command, std::uint32_t value) {
   switch (command) {
     case Command::SetParity:
       switch (value) {
-        case 1: return "none";
-        case 2: return "odd";
-        case 3: return "even";
-        case 4: return "mark";
-        case 5: return "space";
-        default: break;
+        case 1:
+          return "none";
+        case 2:
+          return "odd";
+        case 3:
+          return "even";
+        case 4:
+          return "mark";
+        case 5:
+          return "space";
+        default:
+          break;
       }
       break;
     case Command::SetStopSize:
       switch (value) {
-        case 1: return "1";
-        case 2: return "2";
-        case 3: return "1.5";
-        default: break;
+        case 1:
+          return "1";
+        case 2:
+          return "2";
+        case 3:
+          return "1.5";
+        default:
+          break;
       }
       break;
     case Command::SetControl:
       switch (value) {
-        case kFlowNone: return "none";
-        case kFlowXonXoff: return "XON/XOFF";
-        case kFlowHardware: return "RTS/CTS";
-        case kFlowDsr: return "DTR/DSR";
-        case kDtrOn: case kRtsOn: return "on";
-        case kDtrOff: case kRtsOff: return "off";
-        default: break;
+        case kFlowNone:
+          return "none";
+        case kFlowXonXoff:
+          return "XON/XOFF";
+        case kFlowHardware:
+          return "RTS/CTS";
+        case kFlowDsr:
+          return "DTR/DSR";
+        case kDtrOn:
+        case kRtsOn:
+          return "on";
+        case kDtrOff:
+        case kRtsOff:
+          return "off";
+        default:
+          break;
       }
       break;
     default:
@@ -138,19 +164,37 @@ std::string ValueText(Command command, std::uint32_t value) {
 std::string SettingText(const Request& request) {
   std::string name;
   switch (request.command) {
-    case Command::SetBaudRate: name = "baud rate"; break;
-    case Command::SetDataSize: name = "data size"; break;
-    case Command::SetParity: name = "parity"; break;
-    case Command::SetStopSize: name = "stop size"; break;
-    case Command::SetLineStateMask: name = "line state mask"; break;
+    case Command::SetBaudRate:
+      name = "baud rate";
+      break;
+    case Command::SetDataSize:
+      name = "data size";
+      break;
+    case Command::SetParity:
+      name = "parity";
+      break;
+    case Command::SetStopSize:
+      name = "stop size";
+      break;
+    case Command::SetLineStateMask:
+      name = "line state mask";
+      break;
     case Command::SetControl:
       switch (GroupOf(request.value)) {
-        case ControlGroup::Dtr: name = "DTR"; break;
-        case ControlGroup::Rts: name = "RTS"; break;
-        default: name = "flow control"; break;
+        case ControlGroup::Dtr:
+          name = "DTR";
+          break;
+        case ControlGroup::Rts:
+          name = "RTS";
+          break;
+        default:
+          name = "flow control";
+          break;
       }
       break;
-    default: name = "port option " + std::to_string(static_cast<int>(request.command)); break;
+    default:
+      name = "port option " + std::to_string(static_cast<int>(request.command));
+      break;
   }
   return name + " " + ValueText(request.command, request.value);
 }

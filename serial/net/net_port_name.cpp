@@ -42,10 +42,12 @@ std::optional<NetPortName> ParseNetPortName(std::string_view name) {
   std::string_view host, port;
   if (rest.starts_with('[')) {
     const std::size_t close = rest.find(']');
-    if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':') return std::nullopt;
+    if (close == std::string_view::npos || close + 1 >= rest.size() || rest[close + 1] != ':')
+      return std::nullopt;
     host = rest.substr(1, close - 1);
     port = rest.substr(close + 2);
-    if (host.find(':') == std::string_view::npos) return std::nullopt;  // brackets are for IPv6 only
+    if (host.find(':') == std::string_view::npos)
+      return std::nullopt;  // brackets are for IPv6 only
   } else {
     const std::size_t colon = rest.rfind(':');
     if (colon == std::string_view::npos) return std::nullopt;
@@ -56,7 +58,8 @@ std::optional<NetPortName> ParseNetPortName(std::string_view name) {
   }
   if (host.empty()) return std::nullopt;
   for (char c : host)
-    if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '[' || c == ']' || c == '@') return std::nullopt;
+    if (static_cast<unsigned char>(c) <= ' ' || c == '/' || c == '[' || c == ']' || c == '@')
+      return std::nullopt;
   const std::optional<std::uint16_t> number = PortNumber(port);
   if (!number) return std::nullopt;
   result.host = std::string(host);

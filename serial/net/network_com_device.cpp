@@ -65,8 +65,8 @@ double BitsPerCharacter(const LineState& s) {
 
 class NetworkComDevice final : public ComDevice {
  public:
-  NetworkComDevice(const NetPortName& name, const NetworkDeviceLimits& limits, std::function<bool()> stop,
-                   std::unique_ptr<TcpSocket> socket)
+  NetworkComDevice(const NetPortName& name, const NetworkDeviceLimits& limits,
+                   std::function<bool()> stop, std::unique_ptr<TcpSocket> socket)
       : telnet_(name.protocol == NetPortName::Protocol::Rfc2217),
         limits_(limits),
         stop_(std::move(stop)),
@@ -107,7 +107,8 @@ class NetworkComDevice final : public ComDevice {
   void LoseLocked(int code);
   bool Stopped() const { return stop_ && stop_(); }
   // Waits until `done` holds, the connection is lost, the stop flag is set or the time is up.
-  template <class Done> bool WaitFor(Lock& lock, Clock::time_point deadline, Done done);
+  template <class Done>
+  bool WaitFor(Lock& lock, Clock::time_point deadline, Done done);
   void Negotiate();
   [[noreturn]] void RaiseOpen(int systemCode, const std::string& detail);
   // The message of a connection the server closed, with what it said before (a server that
@@ -155,7 +156,7 @@ class NetworkComDevice final : public ComDevice {
   CommTimeouts timeouts_{};
   std::optional<LineState> applied_;
   bool lineStateMaskTaken_ = false;
-  std::string writing_;  // the data bytes of the write under way
+  std::string writing_;                        // the data bytes of the write under way
   std::uint64_t writeFrom_ = 0, writeTo_ = 0;  // its escaped bytes in the stream
   Clock::time_point writeStartedAt_{};
   bool hasDeadline_ = false;
@@ -196,7 +197,9 @@ bool NetworkComDevice::WaitFor(Lock& lock, Clock::time_point deadline, Done done
   }
 }
 
-void NetworkComDevice::RaiseOpen(int systemCode, const std::string& detail) { throw EComPort(ceOpen, systemCode, detail); }
+void NetworkComDevice::RaiseOpen(int systemCode, const std::string& detail) {
+  throw EComPort(ceOpen, systemCode, detail);
+}
 
 std::string NetworkComDevice::ClosedByServer() const {
   const std::string words = ServerWords(received_);
@@ -209,15 +212,18 @@ void NetworkComDevice::Begin() {
     // ours finds our side already asked and is not answered twice.
     std::lock_guard lock(mutex_);
     std::string offers;
-    for (std::uint8_t option : {telnet::kOptionBinary, telnet::kOptionSuppressGoAhead, telnet::kOptionComPort}) {
+    for (std::uint8_t option :
+         {telnet::kOptionBinary, telnet::kOptionSuppressGoAhead, telnet::kOptionComPort}) {
       const telnet::OptionWish wish = telnet::WishFor(option);
       if (wish.usLocal) {
         ours_[option].asked = true;
-        offers += {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kWill), static_cast<char>(option)};
+        offers += {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kWill),
+                   static_cast<char>(option)};
       }
       if (wish.serverSide) {
         theirs_[option].asked = true;
-        offers += {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kDo), static_cast<char>(option)};
+        offers += {static_cast<char>(telnet::kIac), static_cast<char>(telnet::kDo),
+                   static_cast<char>(option)};
       }
     }
     AppendLocked(offers);
@@ -236,7 +242,8 @@ void NetworkComDevice::Negotiate() {
   if (Stopped()) RaiseOpen(AbortedOperationCode(), "interrupted while connecting");
   if (lost_) RaiseOpen(lostCode_, ClosedByServer());
   if (!answered)
-    RaiseOpen(-1, "the server did not answer the option negotiation within " + Seconds(limits_.answer));
+    RaiseOpen(-1,
+              "the server did not answer the option negotiation within " + Seconds(limits_.answer));
   if (!ours_[telnet::kOptionComPort].enabled)
     RaiseOpen(-1, "the server does not offer port settings (it refused the COM-PORT option)");
   if (!ours_[telnet::kOptionBinary].enabled || !theirs_[telnet::kOptionBinary].enabled)
@@ -302,7 +309,8 @@ void NetworkComDevice::TakeEventLocked(const telnet::Parser::Event& event) {
       const bool forUs = event.verb == telnet::kDo || event.verb == telnet::kDont;
       const telnet::OptionWish wish = telnet::WishFor(event.option);
       telnet::OptionSide& side = forUs ? ours_[event.option] : theirs_[event.option];
-      if (const auto reply = telnet::AnswerNegotiation(event.verb, forUs ? wish.usLocal : wish.serverSide, side))
+      if (const auto reply =
+              telnet::AnswerNegotiation(event.verb, forUs ? wish.usLocal : wish.serverSide, side))
         AppendLocked(std::string{static_cast<char>(telnet::kIac), static_cast<char>(*reply),
                                  static_cast<char>(event.option)});
       break;
@@ -384,7 +392,8 @@ DeviceStatus NetworkComDevice::SetLineState(const LineState& state) {
   }
   std::vector<comport::Request> requests = comport::RequestsFor(state, applied_);
   // Line-state reports are asked for once; a server may answer that with a report instead.
-  if (!applied_) requests.push_back({comport::Command::SetLineStateMask, comport::kLineStateTxShiftEmpty});
+  if (!applied_)
+    requests.push_back({comport::Command::SetLineStateMask, comport::kLineStateTxShiftEmpty});
   // Always last, and answered by every server: once its answer is in, the server has dealt with
   // every request before it, so what it left unanswered is not waited for any longer.
   requests.push_back(comport::kSettingsProbe);
@@ -398,13 +407,15 @@ DeviceStatus NetworkComDevice::SetLineState(const LineState& state) {
   }
   AppendLocked(wire);
   WaitFor(lock, Clock::now() + limits_.answer, [&] {
-    return std::all_of(pending_.begin(), pending_.end(), [](const Pending& p) {
-      return p.answer || comport::AnswerOptional(p.request);
-    }) && pending_.back().answer.has_value();
+    return std::all_of(
+               pending_.begin(), pending_.end(),
+               [](const Pending& p) { return p.answer || comport::AnswerOptional(p.request); }) &&
+           pending_.back().answer.has_value();
   });
   const std::vector<Pending> outcome = std::move(pending_);
   pending_.clear();
-  if (Stopped()) throw EComPort(ceLineState, AbortedOperationCode(), "interrupted while setting up the port");
+  if (Stopped())
+    throw EComPort(ceLineState, AbortedOperationCode(), "interrupted while setting up the port");
   // The first settings are part of opening: a server that closes then refused the opening.
   if (lost_) throw EComPort(applied_ ? ceLineState : ceOpen, lostCode_, ClosedByServer());
   lock.unlock();
@@ -423,8 +434,9 @@ DeviceStatus NetworkComDevice::SetLineState(const LineState& state) {
       throw EComPort(ceLineState, -1, setting + ": no answer within " + Seconds(limits_.answer));
     }
     if (p.answer->value != p.request.value)
-      throw EComPort(ceLineState, -1,
-                     setting + ": it answered " + comport::ValueText(p.request.command, p.answer->value));
+      throw EComPort(
+          ceLineState, -1,
+          setting + ": it answered " + comport::ValueText(p.request.command, p.answer->value));
   }
   applied_ = state;
   return DeviceStatus::Ok();
@@ -467,8 +479,8 @@ void NetworkComDevice::CancelWait() {
   changed_.notify_all();
 }
 
-DeviceStatus NetworkComDevice::Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
-                                    std::size_t& got) {
+DeviceStatus NetworkComDevice::Read(std::uint8_t* into, std::size_t capacity,
+                                    std::chrono::milliseconds wait, std::size_t& got) {
   got = 0;
   Lock lock(mutex_);
   changed_.wait_for(lock, wait, [&] { return readCancelled_ || lost_ || !received_.empty(); });
@@ -552,8 +564,8 @@ DeviceStatus NetworkComDevice::FinishWrite(std::size_t& written) {
     {
       Lock lock(mutex_);
       if (writeAborted_ || lost_) {
-        const DeviceStatus status =
-            writeAborted_ ? DeviceStatus::Failed(AbortedOperationCode()) : DeviceStatus::Gone(lostCode_);
+        const DeviceStatus status = writeAborted_ ? DeviceStatus::Failed(AbortedOperationCode())
+                                                  : DeviceStatus::Gone(lostCode_);
         lock.unlock();
         return EndWrite(status);
       }
@@ -575,14 +587,16 @@ DeviceStatus NetworkComDevice::FinishWrite(std::size_t& written) {
     int error = 0;
     milliseconds slice = kWriteRecheck * 5;
     if (hasDeadline_)
-      slice = std::clamp(std::chrono::ceil<milliseconds>(deadline_ - Clock::now()), milliseconds(0), slice);
+      slice = std::clamp(std::chrono::ceil<milliseconds>(deadline_ - Clock::now()), milliseconds(0),
+                         slice);
     socket_->Wait(false, true, slice, ready, error);
   }
   if (timedOut) {
     std::size_t onWire = 0;
     {
       std::lock_guard lock(mutex_);
-      const std::uint64_t sent = std::min(handedOver_, writeTo_) - std::min(writeFrom_, handedOver_);
+      const std::uint64_t sent =
+          std::min(handedOver_, writeTo_) - std::min(writeFrom_, handedOver_);
       const std::uint64_t unacknowledged = socket_->Unacknowledged();
       onWire = static_cast<std::size_t>(sent - std::min(sent, unacknowledged));
     }
@@ -597,7 +611,8 @@ DeviceStatus NetworkComDevice::FinishWrite(std::size_t& written) {
     std::lock_guard lock(mutex_);
     if (writeAborted_)
       status = DeviceStatus::Failed(AbortedOperationCode());
-    else if (lost_)  // lost while the line was on its way out of the server: nobody knows how much left
+    else if (lost_)  // lost while the line was on its way out of the server: nobody knows how much
+                     // left
       status = DeviceStatus::Gone(lostCode_);
     else if (eventMask_ & TComEvents{evTxEmpty}.Bits())
       events_ += evTxEmpty;
@@ -638,29 +653,39 @@ DeviceStatus NetworkComDevice::Purge() {
   return DeviceStatus::Ok();
 }
 
-std::string ConnectProblem(const ConnectFailure& failure, const std::string& host, milliseconds limit) {
+std::string ConnectProblem(const ConnectFailure& failure, const std::string& host,
+                           milliseconds limit) {
   switch (failure.kind) {
-    case ConnectFailure::Kind::NameNotFound: return "the host " + host + " was not found";
-    case ConnectFailure::Kind::Refused: return "the server refused the connection";
-    case ConnectFailure::Kind::TimedOut: return "no answer from the server within " + Seconds(limit);
-    case ConnectFailure::Kind::Stopped: return "interrupted while connecting";
-    default: return "the connection could not be made";
+    case ConnectFailure::Kind::NameNotFound:
+      return "the host " + host + " was not found";
+    case ConnectFailure::Kind::Refused:
+      return "the server refused the connection";
+    case ConnectFailure::Kind::TimedOut:
+      return "no answer from the server within " + Seconds(limit);
+    case ConnectFailure::Kind::Stopped:
+      return "interrupted while connecting";
+    default:
+      return "the connection could not be made";
   }
 }
 
 }  // namespace
 
-std::unique_ptr<ComDevice> OpenNetworkDevice(const NetPortName& name, const NetworkDeviceLimits& limits,
+std::unique_ptr<ComDevice> OpenNetworkDevice(const NetPortName& name,
+                                             const NetworkDeviceLimits& limits,
                                              std::function<bool()> stop) {
   ConnectFailure failure;
-  std::unique_ptr<TcpSocket> socket = TcpSocket::Connect(name.host, name.port, limits.connect, stop, failure);
+  std::unique_ptr<TcpSocket> socket =
+      TcpSocket::Connect(name.host, name.port, limits.connect, stop, failure);
   if (!socket) {
     int code = failure.systemCode;
-    if (failure.kind == ConnectFailure::Kind::NameNotFound) code = -1;  // the resolver's, not the system's
+    if (failure.kind == ConnectFailure::Kind::NameNotFound)
+      code = -1;  // the resolver's, not the system's
     if (failure.kind == ConnectFailure::Kind::Stopped) code = AbortedOperationCode();
     throw EComPort(ceOpen, code, ConnectProblem(failure, name.host, limits.connect));
   }
-  auto device = std::make_unique<NetworkComDevice>(name, limits, std::move(stop), std::move(socket));
+  auto device =
+      std::make_unique<NetworkComDevice>(name, limits, std::move(stop), std::move(socket));
   device->Begin();
   return device;
 }

@@ -20,5 +20,6 @@ struct NetworkDeviceLimits {
 // Raises EComPort(ceOpen, code, what failed in words) when it cannot. `stop` (may be empty) is
 // asked while connecting and while waiting for the server: once it says yes, the wait ends with
 // EComPort(..., AbortedOperationCode(), ...). It is called on the port's thread only.
-std::unique_ptr<ComDevice> OpenNetworkDevice(const NetPortName& name, const NetworkDeviceLimits& limits,
+std::unique_ptr<ComDevice> OpenNetworkDevice(const NetPortName& name,
+                                             const NetworkDeviceLimits& limits,
                                              std::function<bool()> stop);

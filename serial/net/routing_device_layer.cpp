@@ -6,6 +6,8 @@
 std::unique_ptr<ComDevice> RoutingDeviceLayer::Open(const std::string& port, int& systemCode) {
   if (!HasNetScheme(port)) return local_.Open(port, systemCode);
   const std::optional<NetPortName> name = ParseNetPortName(port);
-  if (!name) throw EComPort(ceOpen, -1, "not a network port name: use rfc2217://HOST:PORT or socket://HOST:PORT");
+  if (!name)
+    throw EComPort(ceOpen, -1,
+                   "not a network port name: use rfc2217://HOST:PORT or socket://HOST:PORT");
   return OpenNetworkDevice(*name, limits_, stop_);
 }

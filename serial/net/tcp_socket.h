@@ -21,7 +21,8 @@ class TcpSocket {
   // Resolves the host and connects to the first address that answers, within `limit` in all.
   // `stop` (may be empty) is asked while waiting: once it says yes the attempt ends as Stopped.
   static std::unique_ptr<TcpSocket> Connect(const std::string& host, std::uint16_t port,
-                                            std::chrono::milliseconds limit, const std::function<bool()>& stop,
+                                            std::chrono::milliseconds limit,
+                                            const std::function<bool()>& stop,
                                             ConnectFailure& failure);
   ~TcpSocket();  // closes; queued bytes still go out unless Reset was called
   TcpSocket(const TcpSocket&) = delete;

@@ -14,11 +14,15 @@ std::string EscapeIac(std::string_view data) {
 
 OptionWish WishFor(std::uint8_t option) {
   switch (option) {
-    case kOptionBinary: return {true, true};
-    case kOptionSuppressGoAhead: return {true, true};
+    case kOptionBinary:
+      return {true, true};
+    case kOptionSuppressGoAhead:
+      return {true, true};
     // The client side of the port option: we WILL it; the server need not.
-    case kOptionComPort: return {true, false};
-    default: return {false, false};
+    case kOptionComPort:
+      return {true, false};
+    default:
+      return {false, false};
   }
 }
 

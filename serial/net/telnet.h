@@ -35,7 +35,7 @@ struct OptionSide {
 
 // What we want of an option: which sides we enable when asked, and ask for ourselves.
 struct OptionWish {
-  bool usLocal = false;   // we WILL it
+  bool usLocal = false;     // we WILL it
   bool serverSide = false;  // we want the server to WILL it (we DO)
 };
 OptionWish WishFor(std::uint8_t option);

@@ -51,7 +51,8 @@ void AddUsbDevice(const fs::path& ttyEntry, const fs::path& sysRoot, PortDetails
   if (ec) return;
   for (; IsWithin(device, root) && device != root; device = device.parent_path()) {
     std::error_code statEc;
-    if (fs::is_regular_file(device / "idVendor", statEc) && fs::is_regular_file(device / "idProduct", statEc)) {
+    if (fs::is_regular_file(device / "idVendor", statEc) &&
+        fs::is_regular_file(device / "idProduct", statEc)) {
       details.usbVendorId = ReadAttribute(device / "idVendor");
       details.usbProductId = ReadAttribute(device / "idProduct");
       details.manufacturer = ReadAttribute(device / "manufacturer");
@@ -71,12 +72,14 @@ std::string HardwareDriver(const fs::path& ttyEntry, const fs::path& sysRoot) {
   if (ec) return {};
   fs::path device = fs::canonical(ttyEntry / "device", ec);
   if (ec) return {};
-  while (IsWithin(device, root) && device != root && LinkName(device / "subsystem") == "serial-base")
+  while (IsWithin(device, root) && device != root &&
+         LinkName(device / "subsystem") == "serial-base")
     device = device.parent_path();
   return LinkName(device / "driver");
 }
 
-PortDetails DescribeSysfsTty(const std::string& name, const fs::path& ttyEntry, const fs::path& sysRoot) {
+PortDetails DescribeSysfsTty(const std::string& name, const fs::path& ttyEntry,
+                             const fs::path& sysRoot) {
   PortDetails details;
   details.name = name;
   details.driver = HardwareDriver(ttyEntry, sysRoot);

@@ -34,7 +34,8 @@ bool SysfsShowsUart(const fs::path& ttyEntry) {
 // A tty of /sys/class/tty is a serial device when hardware stands behind it (a "device" entry;
 // virtual consoles, pseudo-terminals and the like have none), or when it is a Bluetooth serial
 // link, whose entry may lack one.
-void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot, std::vector<std::string>& ports) {
+void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot,
+                           std::vector<std::string>& ports) {
   std::error_code ec;
   fs::directory_iterator it(sysRoot / "class" / "tty", ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
@@ -53,13 +54,15 @@ void AddSysfsSerialDevices(const fs::path& sysRoot, const fs::path& devRoot, std
 // "pts/<number>" under devRoot, the way socat's link=... and similar tools name their end.
 bool IsPseudoTerminal(const fs::path& target, const fs::path& devRoot) {
   const std::string name = target.filename().string();
-  if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (name.empty() ||
+      !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return false;
   return target.parent_path() == (devRoot / "pts").lexically_normal();
 }
 
 // The links directly in `folder` that point to a pseudo-terminal under devRoot.
-void AddPseudoTerminalLinks(const fs::path& folder, const fs::path& devRoot, std::vector<std::string>& ports) {
+void AddPseudoTerminalLinks(const fs::path& folder, const fs::path& devRoot,
+                            std::vector<std::string>& ports) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {

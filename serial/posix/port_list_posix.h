@@ -13,4 +13,5 @@ std::vector<std::string> ListSerialPorts(const std::filesystem::path& sysRoot,
                                          const std::filesystem::path& devRoot);
 
 // The device node under devRoot of a tty that sysfs shows (an entry of /sys/class/tty).
-std::filesystem::path SysfsTtyNode(const std::filesystem::path& ttyEntry, const std::filesystem::path& devRoot);
+std::filesystem::path SysfsTtyNode(const std::filesystem::path& ttyEntry,
+                                   const std::filesystem::path& devRoot);

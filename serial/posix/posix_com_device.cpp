@@ -93,15 +93,15 @@ class PosixComDevice final : public ComDevice {
 
   const FileDescriptor tty_;  // closed last; that also releases the flock
   const int fd_;              // tty_'s descriptor, for the calls on it
-  bool exclusive_ = false;  // we set the tty's exclusive mode, so we clear it again
+  bool exclusive_ = false;    // we set the tty's exclusive mode, so we clear it again
   // The line settings the tty had when we opened it, given back at the close: the next user of
   // the tty (a terminal program, a getty) finds it as it left it.
   bool settingsAtOpeningRead_ = false;
   termios settingsAtOpening_{};
   std::uint32_t speedAtOpening_ = 0;
-  WakeSignal txEmpty_;  // raised by FinishWrite when written bytes have all left
-  WakeSignal cancel_;   // raised by CancelWait, never cleared: the stop is sticky
-  WakeSignal abort_;    // raised with writeAborted_, to wake the write's wait
+  WakeSignal txEmpty_;      // raised by FinishWrite when written bytes have all left
+  WakeSignal cancel_;       // raised by CancelWait, never cleared: the stop is sticky
+  WakeSignal abort_;        // raised with writeAborted_, to wake the write's wait
   WakeSignal stopReading_;  // raised by CancelRead, never cleared
   // Raised by a read that took input: the watcher's edge on the tty is lost when a reader takes
   // the bytes before the watcher's wait returns (epoll looks at the tty again then), so the
@@ -225,7 +225,8 @@ DeviceStatus PosixComDevice::SetLineState(const LineState& state) {
   termios former{};
   if (tcgetattr(fd_, &former) != 0) return DeviceStatus::Failed(errno);
   std::uint32_t formerOut = 0, formerIn = 0;
-  if (const int error = GetLineSpeed(fd_, formerOut, formerIn); error != 0) return DeviceStatus::Failed(error);
+  if (const int error = GetLineSpeed(fd_, formerOut, formerIn); error != 0)
+    return DeviceStatus::Failed(error);
   const DeviceStatus status = ApplyLineState(state, former);
   if (!status) {
     // The tty may have taken part of a refused record (the flags before the read-back found a
@@ -240,7 +241,8 @@ DeviceStatus PosixComDevice::ApplyLineState(const LineState& state, const termio
   termios wanted = former;
   if (!ApplyLineStateToTermios(state, wanted)) return DeviceStatus::Failed(EINVAL);
   if (tcsetattr(fd_, TCSANOW, &wanted) != 0) return DeviceStatus::Failed(errno);
-  if (const int error = SetLineSpeed(fd_, state.BaudRate); error != 0) return DeviceStatus::Failed(error);
+  if (const int error = SetLineSpeed(fd_, state.BaudRate); error != 0)
+    return DeviceStatus::Failed(error);
 
   // A driver may drop what it cannot do without a word; that is a refusal too.
   termios actual{};
@@ -328,8 +330,8 @@ void PosixComDevice::CancelRead() {
 // The tty runs with VMIN 0 and VTIME 0, so a read with nothing queued returns 0 (or EAGAIN)
 // at once; the wait for input is epoll's. A hang-up stays readable for ever (a hung-up tty
 // reads 0 bytes): what is still queued is taken, then the read ends as gone rather than spin.
-DeviceStatus PosixComDevice::Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
-                                  std::size_t& got) {
+DeviceStatus PosixComDevice::Read(std::uint8_t* into, std::size_t capacity,
+                                  std::chrono::milliseconds wait, std::size_t& got) {
   got = 0;
   if (capacity == 0) return DeviceStatus::Ok();
   const Clock::time_point deadline = Clock::now() + std::max(wait, std::chrono::milliseconds(0));
@@ -348,7 +350,8 @@ DeviceStatus PosixComDevice::Read(std::uint8_t* into, std::size_t capacity, std:
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return DeviceStatus::Ok();
     epoll_event ready[2];
-    const int count = epoll_wait(readEpoll_.Get(), ready, 2, static_cast<int>(std::min<long long>(left, 1 << 30)));
+    const int count = epoll_wait(readEpoll_.Get(), ready, 2,
+                                 static_cast<int>(std::min<long long>(left, 1 << 30)));
     if (count < 0 && errno != EINTR) return DeviceStatus::Failed(errno);
     for (int i = 0; i < count; ++i)
       if (ready[i].data.fd == fd_ && (ready[i].events & (EPOLLHUP | EPOLLERR))) hungUp = true;

@@ -17,29 +17,44 @@ constexpr tcflag_t kDecidedInputFlags = IXON | IXOFF | IXANY | INPCK;
 bool ApplyLineStateToTermios(const LineState& s, termios& t) {
   tcflag_t size = 0;
   switch (s.ByteSize) {
-    case 5: size = CS5; break;
-    case 6: size = CS6; break;
-    case 7: size = CS7; break;
-    case 8: size = CS8; break;
-    default: return false;
+    case 5:
+      size = CS5;
+      break;
+    case 6:
+      size = CS6;
+      break;
+    case 7:
+      size = CS7;
+      break;
+    case 8:
+      size = CS8;
+      break;
+    default:
+      return false;
   }
   tcflag_t parity = 0;
   switch (s.Parity) {
-    case 0: break;
-    case 1: parity = PARENB | PARODD; break;
-    case 2: parity = PARENB; break;
+    case 0:
+      break;
+    case 1:
+      parity = PARENB | PARODD;
+      break;
+    case 2:
+      parity = PARENB;
+      break;
     case 3:
     case 4:
       if (CMSPAR == 0) return false;
       parity = PARENB | CMSPAR | (s.Parity == 3 ? PARODD : 0);
       break;
-    default: return false;
+    default:
+      return false;
   }
   if (s.StopBits > 2) return false;
 
   // Raw: no echo, no line editing, no signals, no output processing, no byte translation.
-  t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IGNPAR |
-                 kDecidedInputFlags);
+  t.c_iflag &=
+      ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IGNPAR | kDecidedInputFlags);
   t.c_oflag &= ~OPOST;
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag &= ~kDecidedControlFlags;
@@ -61,11 +76,12 @@ bool ApplyLineStateToTermios(const LineState& s, termios& t) {
 }
 
 bool TermiosKeptLineState(const termios& wanted, const termios& actual) {
-  if ((wanted.c_cflag & kDecidedControlFlags) != (actual.c_cflag & kDecidedControlFlags)) return false;
+  if ((wanted.c_cflag & kDecidedControlFlags) != (actual.c_cflag & kDecidedControlFlags))
+    return false;
   if ((wanted.c_iflag & kDecidedInputFlags) != (actual.c_iflag & kDecidedInputFlags)) return false;
   const bool softwareFlow = (wanted.c_iflag & (IXON | IXOFF)) != 0;
-  if (softwareFlow && (wanted.c_cc[VSTART] != actual.c_cc[VSTART] ||
-                       wanted.c_cc[VSTOP] != actual.c_cc[VSTOP]))
+  if (softwareFlow &&
+      (wanted.c_cc[VSTART] != actual.c_cc[VSTART] || wanted.c_cc[VSTOP] != actual.c_cc[VSTOP]))
     return false;
   return true;
 }

@@ -24,13 +24,15 @@ class CommDriver {
   virtual BOOL WaitCommEvent(HANDLE port, DWORD* mask, OVERLAPPED* overlapped) = 0;
   virtual BOOL WriteFile(HANDLE port, const void* data, DWORD size, OVERLAPPED* overlapped) = 0;
   virtual BOOL ReadFile(HANDLE port, void* into, DWORD size, OVERLAPPED* overlapped) = 0;
-  virtual BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* count, BOOL wait) = 0;
+  virtual BOOL GetOverlappedResult(HANDLE port, OVERLAPPED* overlapped, DWORD* count,
+                                   BOOL wait) = 0;
   virtual BOOL CancelIoEx(HANDLE port, OVERLAPPED* overlapped) = 0;
   virtual BOOL PurgeComm(HANDLE port, DWORD flags) = 0;
   virtual BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) = 0;
   virtual BOOL GetCommModemStatus(HANDLE port, DWORD* status) = 0;
   // The event watcher's wait for its two events (the wait's completion and the stop).
-  virtual DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) = 0;
+  virtual DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all,
+                                       DWORD milliseconds) = 0;
 
   // Called between the slices of a long wait on the user-interface thread: lets the system see
   // that the thread still looks at its queue, so it does not mark the window as hung, without

@@ -8,7 +8,9 @@
 struct KernelHandleTraits {
   using Handle = HANDLE;
   static HANDLE Empty() noexcept { return nullptr; }
-  static bool Held(HANDLE handle) noexcept { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
+  static bool Held(HANDLE handle) noexcept {
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+  }
   void Release(HANDLE handle) const noexcept { CloseHandle(handle); }
 };
 

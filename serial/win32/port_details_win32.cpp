@@ -34,12 +34,14 @@ std::string TextOf(const std::vector<BYTE>& data, DWORD bytes) {
 }
 
 std::string PortNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
-  RegistryKey key(SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE));
+  RegistryKey key(
+      SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_QUERY_VALUE));
   if (!key) return {};
   std::vector<BYTE> data(512);
   DWORD bytes = static_cast<DWORD>(data.size() - sizeof(wchar_t));
   DWORD type = 0;
-  if (RegQueryValueExW(key.Get(), L"PortName", nullptr, &type, data.data(), &bytes) != ERROR_SUCCESS ||
+  if (RegQueryValueExW(key.Get(), L"PortName", nullptr, &type, data.data(), &bytes) !=
+          ERROR_SUCCESS ||
       type != REG_SZ)
     return {};
   return TextOf(data, bytes);
@@ -50,7 +52,8 @@ std::string FriendlyNameOf(HDEVINFO set, SP_DEVINFO_DATA& device) {
   SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, &type, nullptr, 0, &bytes);
   if (bytes == 0) return {};
   std::vector<BYTE> data(bytes + sizeof(wchar_t));
-  if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, &type, data.data(), bytes, &bytes) ||
+  if (!SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, &type, data.data(),
+                                         bytes, &bytes) ||
       type != REG_SZ)
     return {};
   return TextOf(data, bytes);
@@ -75,8 +78,7 @@ std::map<std::wstring, std::string> FriendlyNamesByPort() {
 
 // COM names are matched ignoring letter case, as Windows treats device names.
 std::wstring Folded(std::wstring text) {
-  if (!text.empty())
-    CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
+  if (!text.empty()) CharUpperBuffW(text.data(), static_cast<DWORD>(text.size()));
   return text;
 }
 

@@ -22,7 +22,8 @@ struct Opening {
 };
 
 DWORD WINAPI OpenOnItsOwnThread(void* parameter) {
-  const std::unique_ptr<std::shared_ptr<Opening>> owned(static_cast<std::shared_ptr<Opening>*>(parameter));
+  const std::unique_ptr<std::shared_ptr<Opening>> owned(
+      static_cast<std::shared_ptr<Opening>*>(parameter));
   Opening& opening = **owned;
   HANDLE handle = opening.driver.OpenPort(opening.path.c_str());
   const bool failed = handle == INVALID_HANDLE_VALUE || handle == nullptr;
@@ -41,8 +42,8 @@ DWORD WINAPI OpenOnItsOwnThread(void* parameter) {
 
 }  // namespace
 
-HANDLE OpenPortResponsive(CommDriver& driver, const std::wstring& path, const Win32WaitTimings& timings,
-                          DWORD& error) {
+HANDLE OpenPortResponsive(CommDriver& driver, const std::wstring& path,
+                          const Win32WaitTimings& timings, DWORD& error) {
   auto opening = std::make_shared<Opening>(driver, path);
   opening->done.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!opening->done) {
@@ -50,7 +51,8 @@ HANDLE OpenPortResponsive(CommDriver& driver, const std::wstring& path, const Wi
     return INVALID_HANDLE_VALUE;
   }
   auto parameter = std::make_unique<std::shared_ptr<Opening>>(opening);
-  const KernelHandle thread(CreateThread(nullptr, 0, OpenOnItsOwnThread, parameter.get(), 0, nullptr));
+  const KernelHandle thread(
+      CreateThread(nullptr, 0, OpenOnItsOwnThread, parameter.get(), 0, nullptr));
   if (!thread) {
     error = GetLastError();
     return INVALID_HANDLE_VALUE;

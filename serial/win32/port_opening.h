@@ -11,5 +11,5 @@
 // The opened handle, or INVALID_HANDLE_VALUE with the system's code in `error`
 // (ERROR_SEM_TIMEOUT when given up, as the system reports a link that does not connect). A
 // handle that arrives after the opening was given up is closed as it comes.
-HANDLE OpenPortResponsive(CommDriver& driver, const std::wstring& path, const Win32WaitTimings& timings,
-                          DWORD& error);
+HANDLE OpenPortResponsive(CommDriver& driver, const std::wstring& path,
+                          const Win32WaitTimings& timings, DWORD& error);

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-bool WaitResponsive(CommDriver& driver, HANDLE event, std::optional<std::chrono::milliseconds> limit,
+bool WaitResponsive(CommDriver& driver, HANDLE event,
+                    std::optional<std::chrono::milliseconds> limit,
                     std::chrono::milliseconds slice) {
   const ULONGLONG start = GetTickCount64();
   const ULONGLONG sliceMs = static_cast<ULONGLONG>(std::max<long long>(1, slice.count()));
@@ -16,7 +17,8 @@ bool WaitResponsive(CommDriver& driver, HANDLE event, std::optional<std::chrono:
     const DWORD result = WaitForSingleObject(event, static_cast<DWORD>(wait));
     if (result != WAIT_TIMEOUT) return true;
     driver.ShowThreadAlive();
-    if (limit && GetTickCount64() - start >= static_cast<ULONGLONG>(std::max<long long>(0, limit->count())))
+    if (limit &&
+        GetTickCount64() - start >= static_cast<ULONGLONG>(std::max<long long>(0, limit->count())))
       return false;
   }
 }

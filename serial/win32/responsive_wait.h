@@ -10,5 +10,6 @@
 // Waits for the event in slices, showing the system between them that the thread is alive
 // (no input is taken). True once the event is set (or the wait itself fails, so that the caller
 // reads the operation's own result); false when `limit` has passed first.
-bool WaitResponsive(CommDriver& driver, HANDLE event, std::optional<std::chrono::milliseconds> limit,
+bool WaitResponsive(CommDriver& driver, HANDLE event,
+                    std::optional<std::chrono::milliseconds> limit,
                     std::chrono::milliseconds slice);

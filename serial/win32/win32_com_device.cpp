@@ -139,8 +139,9 @@ struct PendingWrite {
 
 class Win32ComDevice final : public ComDevice {
  public:
-  Win32ComDevice(CommDriver& driver, const Win32WaitTimings& timings, PortHandle port, UniqueHandle waitDone,
-                 UniqueHandle stop, UniqueHandle readDone, UniqueHandle stopReading)
+  Win32ComDevice(CommDriver& driver, const Win32WaitTimings& timings, PortHandle port,
+                 UniqueHandle waitDone, UniqueHandle stop, UniqueHandle readDone,
+                 UniqueHandle stopReading)
       : driver_(driver),
         timings_(timings),
         waitDone_(std::move(waitDone)),
@@ -204,7 +205,9 @@ class Win32ComDevice final : public ComDevice {
       const WaitEnd end = WaitOnce(stopped, failure);
       if (stopped || Stopped()) {
         // A last look that failed so is tried again: the empty output queue may still be there.
-        if (end == WaitEnd::Failed && !GoneError(failure) && ++failures <= kWaitRetries && StillThere()) continue;
+        if (end == WaitEnd::Failed && !GoneError(failure) && ++failures <= kWaitRetries &&
+            StillThere())
+          continue;
         if (end == WaitEnd::Reported) reported = EventsFromWindowsMask(waitMask_);
         return WaitOutcome::Stopped;
       }
@@ -241,7 +244,8 @@ class Win32ComDevice final : public ComDevice {
     got = 0;
     if (capacity == 0 || ReadingStopped()) return DeviceStatus::Ok();
     if (DeviceStatus mode = SetReadMode(); !mode) return mode;
-    const auto deadline = std::chrono::steady_clock::now() + std::max(wait, std::chrono::milliseconds(0));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::max(wait, std::chrono::milliseconds(0));
     const DWORD size = static_cast<DWORD>(std::min<std::size_t>(capacity, MAXDWORD));
     for (int failures = 0;;) {
       if (ReadingStopped()) return DeviceStatus::Ok();
@@ -415,7 +419,8 @@ class Win32ComDevice final : public ComDevice {
         static_cast<unsigned long long>(writeTimeouts_.WriteTotalTimeoutMultiplier) * size +
         writeTimeouts_.WriteTotalTimeoutConstant;
     if (total == 0) return std::nullopt;
-    const auto timeOut = std::chrono::milliseconds(static_cast<long long>(std::min(total, 1ULL << 40)));
+    const auto timeOut =
+        std::chrono::milliseconds(static_cast<long long>(std::min(total, 1ULL << 40)));
     return timeOut + std::max(timings_.writeGrace, timeOut);
   }
 
@@ -424,7 +429,8 @@ class Win32ComDevice final : public ComDevice {
 
   static DWORD MsUntil(std::chrono::steady_clock::time_point deadline) {
     const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+            .count();
     return left <= 0 ? 0 : static_cast<DWORD>(std::min<long long>(left, INFINITE - 1));
   }
 
@@ -434,8 +440,9 @@ class Win32ComDevice final : public ComDevice {
     if (readMode_)
       return COMMTIMEOUTS{kReadGapMs, 0, kReadSliceMs, t.WriteTotalTimeoutMultiplier,
                           t.WriteTotalTimeoutConstant};
-    return COMMTIMEOUTS{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier, t.ReadTotalTimeoutConstant,
-                        t.WriteTotalTimeoutMultiplier, t.WriteTotalTimeoutConstant};
+    return COMMTIMEOUTS{t.ReadIntervalTimeout, t.ReadTotalTimeoutMultiplier,
+                        t.ReadTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier,
+                        t.WriteTotalTimeoutConstant};
   }
 
   // Reader thread; a settings change on the user-interface thread may hand in new time-outs.
@@ -463,11 +470,13 @@ class Win32ComDevice final : public ComDevice {
     if (failure != ERROR_IO_PENDING) return WaitEnd::Failed;
     // The completion first: of a report and a stop that are both there, the report came first.
     HANDLE both[2] = {waitDone_.Get(), stop_.Get()};
-    const DWORD which = dontWait ? WAIT_OBJECT_0 + 1 : driver_.WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    const DWORD which =
+        dontWait ? WAIT_OBJECT_0 + 1 : driver_.WaitForMultipleObjects(2, both, FALSE, INFINITE);
     if (which == WAIT_FAILED) failure = GetLastError();
     DWORD ignored = 0;
     if (which == WAIT_OBJECT_0) {
-      if (driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, FALSE)) return WaitEnd::Reported;
+      if (driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, FALSE))
+        return WaitEnd::Reported;
       failure = GetLastError();
       return WaitEnd::Failed;
     }
@@ -476,7 +485,8 @@ class Win32ComDevice final : public ComDevice {
     // no other way); the cancel as well.
     driver_.SetCommMask(port_.Get(), 0);
     driver_.CancelIoEx(port_.Get(), &waitOverlapped_);
-    const bool completed = driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
+    const bool completed =
+        driver_.GetOverlappedResult(port_.Get(), &waitOverlapped_, &ignored, TRUE) != FALSE;
     if (which == WAIT_OBJECT_0 + 1) return completed ? WaitEnd::Reported : WaitEnd::Stopped;
     // Not a stop: the wait itself failed. The watched events are put back, or every later wait
     // would watch nothing.
@@ -507,7 +517,8 @@ class Win32ComDevice final : public ComDevice {
   DWORD watchedMask_ = 0;  // the events asked for: what a failed wait puts back
   // The system's code of the failure that ended the waits; read once the watcher has ended.
   int waitFailure_ = -1;
-  // Writes started on this opening: failures of the event wait with one in between are not in a row.
+  // Writes started on this opening: failures of the event wait with one in between are not in a
+  // row.
   std::atomic<unsigned long> writesStarted_{0};
 
   // Reader thread only.
@@ -530,7 +541,8 @@ class Win32ComDevice final : public ComDevice {
 
 class Win32DeviceLayer final : public ComDeviceLayer {
  public:
-  Win32DeviceLayer(CommDriver& driver, const Win32WaitTimings& timings) : driver_(driver), timings_(timings) {}
+  Win32DeviceLayer(CommDriver& driver, const Win32WaitTimings& timings)
+      : driver_(driver), timings_(timings) {}
 
   std::unique_ptr<ComDevice> Open(const std::string& port, int& systemCode) override {
     systemCode = 0;
@@ -556,8 +568,9 @@ class Win32DeviceLayer final : public ComDeviceLayer {
       systemCode = static_cast<int>(GetLastError());
       return nullptr;
     }
-    return std::make_unique<Win32ComDevice>(driver_, timings_, std::move(handle), std::move(waitDone),
-                                            std::move(stop), std::move(readDone), std::move(stopReading));
+    return std::make_unique<Win32ComDevice>(driver_, timings_, std::move(handle),
+                                            std::move(waitDone), std::move(stop),
+                                            std::move(readDone), std::move(stopReading));
   }
 
  private:

@@ -20,4 +20,5 @@ struct Win32WaitTimings {
 };
 
 // The driver must outlive the layer and every device it opens.
-std::unique_ptr<ComDeviceLayer> MakeWin32DeviceLayer(CommDriver& driver, Win32WaitTimings timings = {});
+std::unique_ptr<ComDeviceLayer> MakeWin32DeviceLayer(CommDriver& driver,
+                                                     Win32WaitTimings timings = {});

@@ -25,7 +25,8 @@ std::string ReadAll(const std::filesystem::path& path) {
 ChildProgram::ChildProgram(const std::string& program, const std::vector<std::string>& args,
                            const std::filesystem::path& dir, const std::string& terminal,
                            const std::vector<int>& ignored)
-    : outPath_(dir / ".cli-stdout"), errPath_(terminal.empty() ? dir / ".cli-stderr" : std::filesystem::path(terminal)) {
+    : outPath_(dir / ".cli-stdout"),
+      errPath_(terminal.empty() ? dir / ".cli-stderr" : std::filesystem::path(terminal)) {
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> pointers;

@@ -16,8 +16,9 @@ class ChildProgram {
   // cannot be started. terminal: when given, a terminal's path that takes the program's stderr
   // (then with TERM=xterm), instead of a file. ignored: signals the program starts with ignored,
   // as under nohup.
-  ChildProgram(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& dir,
-               const std::string& terminal = {}, const std::vector<int>& ignored = {});
+  ChildProgram(const std::string& program, const std::vector<std::string>& args,
+               const std::filesystem::path& dir, const std::string& terminal = {},
+               const std::vector<int>& ignored = {});
   ~ChildProgram();  // a child still running is killed and reaped
   ChildProgram(const ChildProgram&) = delete;
   ChildProgram& operator=(const ChildProgram&) = delete;

@@ -25,7 +25,8 @@ using Clock = std::chrono::steady_clock;
 std::vector<std::string> Program(int lines) {
   std::vector<std::string> program;
   for (int i = 1; i <= lines; ++i)
-    program.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + " OF THE PROGRAM\"");
+    program.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) +
+                      " OF THE PROGRAM\"");
   return program;
 }
 
@@ -56,8 +57,8 @@ class CliDevicePace : public testing::Test {
 TEST_F(CliDevicePace, TheHelpNamesTheOptionsAndTheirDefaults) {
   const ProgramResult r = RunProgram({"--help"}, dir.Path());
   EXPECT_EQ(r.status, 0);
-  for (const char* text : {"--wait-for TEXT", "--echo", "--reply FILE|-", "--reply-timeout MS", "(default 5000)",
-                           "--reply-after MS", "(default 1000)", "73 "})
+  for (const char* text : {"--wait-for TEXT", "--echo", "--reply FILE|-", "--reply-timeout MS",
+                           "(default 5000)", "--reply-after MS", "(default 1000)", "73 "})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << " missing from\n" << r.out;
 }
 
@@ -126,16 +127,26 @@ TEST_F(CliDevicePace, ADeviceThatDoesNotAnswerAsAskedStopsTheTransferWithStatus7
     std::size_t linesSent;
   };
   const Case cases[] = {
-      {{.storeTime = 5ms, .loseLine = 3, .loseColumn = 6}, {"--echo", "--wait-for", "> "},
-       "line 3, column 6: sent 'I', device echoed 'N'", 3},
-      {{.echo = false, .prompt = ""}, {"--wait-for", "Ok\\r\\n", "--reply-timeout", "300"},
-       "line 1: the device sent no prompt 'Ok\\r\\n' within 300 ms; it sent nothing.", 1},
-      {{.echo = false, .prompt = "\x01\xfe?\r\n"}, {"--wait-for", ">", "--reply-timeout", "300"},
-       "line 1: the device sent no prompt '>' within 300 ms; it sent last: '\\x01\\xFE?\\r\\n'", 1},
-      {{.echo = false, .prompt = "\r\nRE"}, {"--wait-for", "READY", "--reply-timeout", "300"},
-       "line 1: the device sent no prompt 'READY' within 300 ms; it sent last: '\\r\\nRE'", 1},
-      {{.echo = false, .prompt = ""}, {"--echo", "--reply-timeout", "300"},
-       "line 1: the device echoed nothing within 300 ms; it sent nothing.", 1},
+      {{.storeTime = 5ms, .loseLine = 3, .loseColumn = 6},
+       {"--echo", "--wait-for", "> "},
+       "line 3, column 6: sent 'I', device echoed 'N'",
+       3},
+      {{.echo = false, .prompt = ""},
+       {"--wait-for", "Ok\\r\\n", "--reply-timeout", "300"},
+       "line 1: the device sent no prompt 'Ok\\r\\n' within 300 ms; it sent nothing.",
+       1},
+      {{.echo = false, .prompt = "\x01\xfe?\r\n"},
+       {"--wait-for", ">", "--reply-timeout", "300"},
+       "line 1: the device sent no prompt '>' within 300 ms; it sent last: '\\x01\\xFE?\\r\\n'",
+       1},
+      {{.echo = false, .prompt = "\r\nRE"},
+       {"--wait-for", "READY", "--reply-timeout", "300"},
+       "line 1: the device sent no prompt 'READY' within 300 ms; it sent last: '\\r\\nRE'",
+       1},
+      {{.echo = false, .prompt = ""},
+       {"--echo", "--reply-timeout", "300"},
+       "line 1: the device echoed nothing within 300 ms; it sent nothing.",
+       1},
   };
   for (const Case& c : cases) {
     PtyPair device;
@@ -161,8 +172,8 @@ TEST_F(CliDevicePace, TheReplyGoesToAFileOrToStandardOutput) {
     PtyPair device;
     SimulatedDevice machine(device, {.storeTime = 5ms, .onEnd = "Syntax error in 20\r\n"});
     const auto start = Clock::now();
-    const ProgramResult r = RunProgram({"-p", device.SlavePath(), "-b", "115200", "--wait-for", "> ", "--reply",
-                                        where, "--reply-after", "600"},
+    const ProgramResult r = RunProgram({"-p", device.SlavePath(), "-b", "115200", "--wait-for",
+                                        "> ", "--reply", where, "--reply-after", "600"},
                                        dir.Path());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_GE(Clock::now() - start, 600ms);
@@ -182,7 +193,8 @@ TEST_F(CliDevicePace, AReplyFileThatCannotBeCreatedStopsBeforeAnyPortOpens) {
   line.StartRecording();
   const ProgramResult r = RunProgram(Args({"--reply", "no-such-folder/reply.txt"}), dir.Path());
   EXPECT_EQ(r.status, 73);
-  EXPECT_NE(r.err.find("cannot create the reply file no-such-folder/reply.txt"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot create the reply file no-such-folder/reply.txt"), std::string::npos)
+      << r.err;
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(line.Received(), "");
 }
@@ -193,13 +205,15 @@ TEST_F(CliDevicePace, AnInterruptDuringTheWaitForThePromptEndsItAtOnce) {
   const std::vector<std::string> program = Program(3);
   dir.Write("VESKA.BAS", FileOf(program));
   SimulatedDevice device(line, {.echo = false, .prompt = ""});
-  ChildProgram child(CliProgramPath(), Args({"--wait-for", "READY.", "--reply-timeout", "60000"}), dir.Path());
+  ChildProgram child(CliProgramPath(), Args({"--wait-for", "READY.", "--reply-timeout", "60000"}),
+                     dir.Path());
   std::this_thread::sleep_for(500ms);
   const Clock::time_point signalled = Clock::now();
   child.Signal(SIGINT);
   EXPECT_EQ(child.Wait(10s), 130) << child.Err();
   EXPECT_LT(Clock::now() - signalled, 5s);
-  EXPECT_NE(child.Err().find("stopped: interrupted, nothing more sent"), std::string::npos) << child.Err();
+  EXPECT_NE(child.Err().find("stopped: interrupted, nothing more sent"), std::string::npos)
+      << child.Err();
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(device.Received(), program[0] + "\r\n");
 }
@@ -208,18 +222,21 @@ TEST_F(CliDevicePace, AnInterruptDuringTheWaitForThePromptEndsItAtOnce) {
 TEST_F(CliDevicePace, TheBasicInterpreterTakesARealProgramPacedByItsPrompt) {
   BasicDevice basic(line);
   ASSERT_TRUE(basic.WaitForOutput(BasicDevice::kPrompt, 0, 10s)) << basic.Output();
-  dir.Write("VESKA.BAS",
-            "10 REM COUNTDOWN\n20 FOR I = 3 TO 1 STEP -1\n30 PRINT I;\n40 NEXT I\n50 PRINT \"LIFT OFF\"\n");
+  dir.Write(
+      "VESKA.BAS",
+      "10 REM COUNTDOWN\n20 FOR I = 3 TO 1 STEP -1\n30 PRINT I;\n40 NEXT I\n50 PRINT \"LIFT OFF\"\n");
   const ProgramResult r = RunProgram(Args({"--wait-for", BasicDevice::kPrompt}), dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   const std::size_t before = basic.Output().size();
   basic.Type("LIST");
-  ASSERT_TRUE(basic.WaitForOutput("50: PRINT \"LIFT OFF\"", before, 10s)) << basic.Output().substr(before);
+  ASSERT_TRUE(basic.WaitForOutput("50: PRINT \"LIFT OFF\"", before, 10s))
+      << basic.Output().substr(before);
   EXPECT_NE(basic.Output().find("20: FOR I = 3 TO 1 STEP -1", before), std::string::npos);
   const std::size_t listed = basic.Output().size();
   basic.Type("RUN");
   ASSERT_TRUE(basic.WaitForOutput("LIFT OFF", listed, 10s)) << basic.Output().substr(listed);
-  EXPECT_NE(basic.Output().find(" 3 2 1LIFT OFF", listed), std::string::npos) << basic.Output().substr(listed);
+  EXPECT_NE(basic.Output().find(" 3 2 1LIFT OFF", listed), std::string::npos)
+      << basic.Output().substr(listed);
 }
 
 }  // namespace

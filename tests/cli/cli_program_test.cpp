@@ -16,7 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::chrono::milliseconds Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d); }
+std::chrono::milliseconds Ms(Clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+}
 
 // Lines "10 PRINT 1" ... as the file holds them (LF) and as the wire carries them (CR LF).
 struct Installer {
@@ -70,8 +72,11 @@ TEST_F(ProgramTest, ChoosesTheFileAsTheWindowDoesUnlessOneIsNamed) {
 
   r = RunProgram({"-v", "OTHER.BAS", "-p", pty.SlavePath(), "--line-delay", "0"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(Got(pty, 11 + 18), "1 COLOUR\r\n\x1A" "1 OTHER\r\n2 MORE\r\n\x1A");
-  EXPECT_EQ(r.out, pty.SlavePath() + ": line 1/2 sent\n" + pty.SlavePath() + ": line 2/2 sent\nDone.\n");
+  EXPECT_EQ(Got(pty, 11 + 18),
+            "1 COLOUR\r\n\x1A"
+            "1 OTHER\r\n2 MORE\r\n\x1A");
+  EXPECT_EQ(r.out,
+            pty.SlavePath() + ": line 1/2 sent\n" + pty.SlavePath() + ": line 2/2 sent\nDone.\n");
 }
 
 // Bad values: the usage status and the reason, and the device gets nothing.
@@ -105,7 +110,9 @@ TEST_F(ProgramTest, FailuresHaveTheirStatusAndTheWindowsWords) {
 
   r = RunProgram({"-p", pty.SlavePath(), "GONE.BAS"}, dir.Path());
   EXPECT_EQ(r.status, 66);
-  EXPECT_NE(r.err.find("ファイル " + (dir.Path() / "GONE.BAS").string() + " は開けません。"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("ファイル " + (dir.Path() / "GONE.BAS").string() + " は開けません。"),
+            std::string::npos)
+      << r.err;
 
   std::filesystem::remove(dir.Path() / "VESKA.BAS");
   r = RunProgram({"-p", pty.SlavePath()}, dir.Path());
@@ -122,7 +129,8 @@ TEST_F(ProgramTest, LineAndCharDelaysHold) {
   dir.Write("VESKA.BAS", "AB\nCD\n");
   // At 256000 the rate's own pause would be 2.56 s a line.
   auto start = Clock::now();
-  ProgramResult r = RunProgram({"-p", pty.SlavePath(), "-b", "256000", "--line-delay", "300"}, dir.Path());
+  ProgramResult r =
+      RunProgram({"-p", pty.SlavePath(), "-b", "256000", "--line-delay", "300"}, dir.Path());
   const auto took = Clock::now() - start;
   ASSERT_EQ(r.status, 0) << r.err;
   ASSERT_EQ(Got(pty, 9), "AB\r\nCD\r\n\x1A");
@@ -165,11 +173,14 @@ TEST_F(ProgramTest, FourPortsOneHeldTheOthersFinish) {
     devices.back()->StartRecording();
   }
   PtyPair& held = *devices[1];
-  std::vector<std::string> ports{pty.SlavePath(), held.SlavePath(), devices[0]->SlavePath(), devices[2]->SlavePath()};
+  std::vector<std::string> ports{pty.SlavePath(), held.SlavePath(), devices[0]->SlavePath(),
+                                 devices[2]->SlavePath()};
 
   const auto start = Clock::now();
-  ChildProgram child(CliProgramPath(),
-                     {"-p", ports[0], "-p", ports[1], "-p", ports[2], "-p", ports[3], "--line-delay", "200"}, dir.Path());
+  ChildProgram child(
+      CliProgramPath(),
+      {"-p", ports[0], "-p", ports[1], "-p", ports[2], "-p", ports[3], "--line-delay", "200"},
+      dir.Path());
   // XOFF once the first line is in: the port has set up its tty by then (it would take an
   // XOFF sent earlier as input and discard it), and the next write is 200 ms away.
   ASSERT_EQ(held.WaitForBytes(firstLine.size(), 10s), firstLine);
@@ -190,9 +201,10 @@ TEST_F(ProgramTest, FourPortsOneHeldTheOthersFinish) {
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(held.Received(), firstLine) << "a held write's bytes are dropped, never sent later";
 
-  EXPECT_EQ(child.Err(), "veskasend-cli: " + ports[1] +
-                             ": The write of line 2 of 10 timed out: only 0 of its 39 bytes went out, so the "
-                             "device holds an incomplete program.\n");
+  EXPECT_EQ(child.Err(),
+            "veskasend-cli: " + ports[1] +
+                ": The write of line 2 of 10 timed out: only 0 of its 39 bytes went out, so the "
+                "device holds an incomplete program.\n");
   const std::string out = child.Out();
   EXPECT_EQ(out.rfind("PORT", 0), 0u) << out;
   for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -279,7 +291,8 @@ TEST_F(ProgramTest, IgnoredHangUpStaysIgnored) {
 // so the device does not glue it to the next run's first line; nothing else follows.
 TEST_F(ProgramTest, InterruptMidLineEndsTheLine) {
   dir.Write("VESKA.BAS", "10 PRINT \"ABCDEFGHIJKLMNOPQRSTUVWXYZ\"\n20 END\n");
-  ChildProgram child(CliProgramPath(), {"-p", pty.SlavePath(), "--char-delay", "30", "-b", "custom"}, dir.Path());
+  ChildProgram child(CliProgramPath(),
+                     {"-p", pty.SlavePath(), "--char-delay", "30", "-b", "custom"}, dir.Path());
   ASSERT_GE(pty.WaitForBytes(6, 10s).size(), 6u);
   child.Signal(SIGTERM);
   const std::optional<int> status = child.Wait(10s);

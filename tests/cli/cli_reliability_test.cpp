@@ -28,7 +28,8 @@ using Clock = std::chrono::steady_clock;
 
 std::string Program(int lines, const std::string& filler = "") {
   std::string text;
-  for (int i = 1; i <= lines; ++i) text += std::to_string(i * 10) + " PRINT " + std::to_string(i) + filler + "\n";
+  for (int i = 1; i <= lines; ++i)
+    text += std::to_string(i * 10) + " PRINT " + std::to_string(i) + filler + "\n";
   return text;
 }
 std::string Wire(const std::string& program) {
@@ -76,7 +77,8 @@ class ReliabilityTest : public testing::Test {
 // A second Ctrl-C while the device holds a write (XOFF): the write is cut short at once, the port
 // is still closed and given back its settings and its exclusive mode, and the status is 130.
 TEST_F(ReliabilityTest, SecondSignalStillReleasesThePort) {
-  dir.Write("VESKA.BAS", Program(5, " ABCDEFGHIJKLMNOPQRSTUVWXYZ"));  // 39 bytes a line: 4.9 s time-out
+  dir.Write("VESKA.BAS",
+            Program(5, " ABCDEFGHIJKLMNOPQRSTUVWXYZ"));  // 39 bytes a line: 4.9 s time-out
   const TtyState before = StateOf(pty);
   ChildProgram child(CliProgramPath(), {"-p", pty.SlavePath(), "--line-delay", "300"}, dir.Path());
   const std::string first = Wire(Program(1, " ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
@@ -92,7 +94,8 @@ TEST_F(ReliabilityTest, SecondSignalStillReleasesThePort) {
   EXPECT_EQ(*status, 130);
   EXPECT_LT(Clock::now() - second, 2s) << "not the held write's 4.9 s time-out";
   EXPECT_NE(child.Err().find("--end-cut-line"), std::string::npos) << child.Err();
-  EXPECT_TRUE(child.Err().ends_with("veskasend-cli: stopped: interrupted, nothing more sent\n")) << child.Err();
+  EXPECT_TRUE(child.Err().ends_with("veskasend-cli: stopped: interrupted, nothing more sent\n"))
+      << child.Err();
   ExpectPutBack(before, pty);
   pty.SendFromDevice("\x11");
   EXPECT_EQ(Settled(pty), first) << "the held bytes are dropped, never sent later";
@@ -104,12 +107,15 @@ TEST_F(ReliabilityTest, ClosedPipeStopsTheRunWithAMessage) {
   const std::string program = Program(40);
   dir.Write("VESKA.BAS", program);
   const TtyState before = StateOf(pty);
-  ChildProgram child = Shell("\"$0\" -v -p " + pty.SlavePath() + " --line-delay 50 | head -1; exit ${PIPESTATUS[0]}");
+  ChildProgram child = Shell("\"$0\" -v -p " + pty.SlavePath() +
+                             " --line-delay 50 | head -1; exit ${PIPESTATUS[0]}");
   const std::optional<int> status = child.Wait(20s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 74);
   EXPECT_EQ(child.Out(), pty.SlavePath() + ": line 1/40 sent\n");
-  EXPECT_EQ(child.Err(), "veskasend-cli: standard output cannot be written (Broken pipe): stopped, nothing more sent\n");
+  EXPECT_EQ(
+      child.Err(),
+      "veskasend-cli: standard output cannot be written (Broken pipe): stopped, nothing more sent\n");
   const std::string got = Settled(pty);
   EXPECT_TRUE(got.ends_with("\r\n")) << got;
   EXPECT_LT(got.size(), Wire(program).size());
@@ -124,8 +130,9 @@ TEST_F(ReliabilityTest, FailedWriteOfTheResultIsSaid) {
   const std::optional<int> status = child.Wait(20s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 74);
-  EXPECT_EQ(child.Err(), "veskasend-cli: standard output cannot be written (No space left on device): stopped, "
-                         "nothing more sent\n");
+  EXPECT_EQ(child.Err(),
+            "veskasend-cli: standard output cannot be written (No space left on device): stopped, "
+            "nothing more sent\n");
   EXPECT_EQ(Settled(pty), Wire(Program(2)) + "\x1A");
 }
 
@@ -135,7 +142,8 @@ TEST_F(ReliabilityTest, FailedWriteOfTheResultIsSaid) {
 TEST_F(ReliabilityTest, TimeOutMidLineNeverGluesTheRetry) {
   const std::string program = "10 PRINT \"ONE\"\n20 PRINT \"TWO\"\n";
   dir.Write("VESKA.BAS", program);
-  const std::vector<std::string> args{"-p", pty.SlavePath(), "--char-delay", "20", "--line-delay", "0"};
+  const std::vector<std::string> args{"-p", pty.SlavePath(), "--char-delay",
+                                      "20", "--line-delay",  "0"};
   for (const bool xonComes : {true, false}) {
     SCOPED_TRACE(xonComes ? "XON comes" : "XON never comes");
     const std::size_t seen = pty.Received().size();
@@ -157,18 +165,21 @@ TEST_F(ReliabilityTest, TimeOutMidLineNeverGluesTheRetry) {
     EXPECT_EQ(start, std::string("10 PRINT \"ONE\"").substr(0, start.size()));
     if (xonComes) {
       EXPECT_EQ(got, start + "\r\n");
-      EXPECT_NE(child.Err().find("The cut line was ended with CR LF"), std::string::npos) << child.Err();
+      EXPECT_NE(child.Err().find("The cut line was ended with CR LF"), std::string::npos)
+          << child.Err();
     } else {
       EXPECT_EQ(got, start);
-      EXPECT_NE(child.Err().find("The device holds the start of line 1: send again with --end-cut-line"),
-                std::string::npos)
+      EXPECT_NE(
+          child.Err().find("The device holds the start of line 1: send again with --end-cut-line"),
+          std::string::npos)
           << child.Err();
     }
   }
   // The device takes bytes again; the retry ends the cut line before its first line.
   pty.SendFromDevice("\x11");
   const std::size_t seen = pty.Received().size();
-  const ProgramResult r = RunProgram({"-p", pty.SlavePath(), "--line-delay", "0", "--end-cut-line"}, dir.Path());
+  const ProgramResult r =
+      RunProgram({"-p", pty.SlavePath(), "--line-delay", "0", "--end-cut-line"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Settled(pty).substr(seen), "\r\n" + Wire(program) + "\x1A");
 }
@@ -176,7 +187,8 @@ TEST_F(ReliabilityTest, TimeOutMidLineNeverGluesTheRetry) {
 // Ctrl-C during a 10-second pause ends it at once.
 TEST_F(ReliabilityTest, StopEndsAPauseAtOnce) {
   dir.Write("VESKA.BAS", Program(3));
-  ChildProgram child(CliProgramPath(), {"-p", pty.SlavePath(), "--line-delay", "10000"}, dir.Path());
+  ChildProgram child(CliProgramPath(), {"-p", pty.SlavePath(), "--line-delay", "10000"},
+                     dir.Path());
   const std::string first = Wire(Program(1));
   ASSERT_EQ(pty.WaitForBytes(first.size(), 10s), first);
   std::this_thread::sleep_for(300ms);
@@ -195,16 +207,20 @@ TEST_F(ReliabilityTest, FileErrorsComeBeforeAnyPortOpens) {
   PtyPair other;
   other.StartRecording();
   std::filesystem::create_directory(dir.Path() / "FOLDER.BAS");
-  dir.Write("BOM.BAS", "\xEF\xBB\xBF" "10 PRINT \xFF\n");
+  dir.Write("BOM.BAS",
+            "\xEF\xBB\xBF"
+            "10 PRINT \xFF\n");
   const std::string missing = (dir.Path() / "no-such-port").string();
   struct Case {
     std::string file;
     int status;
     std::string message;
   };
-  for (const Case& c : {Case{"GONE.BAS", 66, "GONE.BAS は開けません。"}, Case{"FOLDER.BAS", 66, "FOLDER.BAS は開けません。"},
-                        Case{"BOM.BAS", 65, "BOM.BAS"}}) {
-    const ProgramResult r = RunProgram({c.file, "-p", pty.SlavePath(), "-p", other.SlavePath(), "-p", missing}, dir.Path());
+  for (const Case& c :
+       {Case{"GONE.BAS", 66, "GONE.BAS は開けません。"},
+        Case{"FOLDER.BAS", 66, "FOLDER.BAS は開けません。"}, Case{"BOM.BAS", 65, "BOM.BAS"}}) {
+    const ProgramResult r = RunProgram(
+        {c.file, "-p", pty.SlavePath(), "-p", other.SlavePath(), "-p", missing}, dir.Path());
     EXPECT_EQ(r.status, c.status) << c.file;
     EXPECT_EQ(r.out, "") << c.file;
     EXPECT_EQ(r.err.rfind("veskasend-cli: ", 0), 0u) << r.err;
@@ -220,8 +236,8 @@ TEST_F(ReliabilityTest, FileErrorsComeBeforeAnyPortOpens) {
 TEST_F(ReliabilityTest, DashReadsStandardInput) {
   PtyPair other;
   other.StartRecording();
-  ChildProgram child = Shell("printf '10 A\\n20 B' | \"$0\" - -p " + pty.SlavePath() + " -p " + other.SlavePath() +
-                             " --line-delay 0 -q");
+  ChildProgram child = Shell("printf '10 A\\n20 B' | \"$0\" - -p " + pty.SlavePath() + " -p " +
+                             other.SlavePath() + " --line-delay 0 -q");
   const std::optional<int> status = child.Wait(20s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 0) << child.Err();
@@ -235,10 +251,11 @@ TEST_F(ReliabilityTest, DashReadsStandardInput) {
 TEST_F(ReliabilityTest, InterruptWhileLoadingEndsAtOnce) {
   const std::filesystem::path pidFile = dir.Path() / "cli.pid";
   // Job control on, so the program in the background keeps SIGINT as it would in a terminal.
-  ChildProgram shell = Shell("set -m; \"$0\" - -p " + pty.SlavePath() + " < <(sleep 20) & echo $! > " +
-                             pidFile.string() + "; wait $!");
+  ChildProgram shell = Shell("set -m; \"$0\" - -p " + pty.SlavePath() +
+                             " < <(sleep 20) & echo $! > " + pidFile.string() + "; wait $!");
   const auto limit = Clock::now() + 10s;
-  while (!std::filesystem::exists(pidFile) && Clock::now() < limit) std::this_thread::sleep_for(20ms);
+  while (!std::filesystem::exists(pidFile) && Clock::now() < limit)
+    std::this_thread::sleep_for(20ms);
   std::this_thread::sleep_for(500ms);
   std::ifstream in(pidFile);
   pid_t pid = 0;
@@ -258,19 +275,24 @@ TEST_F(ReliabilityTest, PortsAreComparedByWhatTheNamesLeadTo) {
   dir.Write("VESKA.BAS", Program(1));
   PtyPair other;
   other.StartRecording();
-  const std::filesystem::path link = dir.Path() / "ttyV0", upper = dir.Path() / "ttyA", lower = dir.Path() / "ttya";
+  const std::filesystem::path link = dir.Path() / "ttyV0", upper = dir.Path() / "ttyA",
+                              lower = dir.Path() / "ttya";
   std::filesystem::create_symlink(pty.SlavePath(), link);
   std::filesystem::create_symlink(pty.SlavePath(), upper);
   std::filesystem::create_symlink(other.SlavePath(), lower);
   const std::string dotted = (dir.Path() / "." / "ttyV0").string();
-  for (const auto& [a, b] : std::vector<std::pair<std::string, std::string>>{
-           {link.string(), pty.SlavePath()}, {link.string(), dotted}, {pty.SlavePath(), upper.string()}}) {
+  for (const auto& [a, b] :
+       std::vector<std::pair<std::string, std::string>>{{link.string(), pty.SlavePath()},
+                                                        {link.string(), dotted},
+                                                        {pty.SlavePath(), upper.string()}}) {
     const ProgramResult r = RunProgram({"-p", a, "-p", b}, dir.Path());
     EXPECT_EQ(r.status, 64) << a << " " << b;
-    EXPECT_NE(r.err.find("ports " + a + " and " + b + " are the same port"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ports " + a + " and " + b + " are the same port"), std::string::npos)
+        << r.err;
   }
   EXPECT_EQ(Settled(pty), "");
-  const ProgramResult r = RunProgram({"-p", upper.string(), "-p", lower.string(), "--line-delay", "0"}, dir.Path());
+  const ProgramResult r =
+      RunProgram({"-p", upper.string(), "-p", lower.string(), "--line-delay", "0"}, dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(Settled(pty), Wire(Program(1)) + "\x1A");
   EXPECT_EQ(other.Received(), Wire(Program(1)) + "\x1A");
@@ -305,7 +327,8 @@ TEST_F(ReliabilityTest, ProgressFitsASmallTerminal) {
   EXPECT_TRUE(screen.ScrolledOff().empty()) << screen.ScrolledOff().size() << " rows scrolled off";
   const std::vector<std::string> rows = screen.Screen();
   ASSERT_EQ(rows.size(), 5u);
-  for (int i = 0; i < 3; ++i) EXPECT_NE(rows[i].find("A50285B" + std::to_string(i)), std::string::npos) << rows[i];
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NE(rows[i].find("A50285B" + std::to_string(i)), std::string::npos) << rows[i];
   EXPECT_EQ(rows[3], "+ 5 more ports: 0 running, 5 sent, 0 not sent");
   EXPECT_EQ(rows[4], "");
 }
@@ -339,7 +362,8 @@ TEST_F(ReliabilityTest, PortsThatCouldNotStartAreNamed) {
     const std::string line = out.str().substr(row, out.str().find('\n', row) - row);
     EXPECT_NE(line.find(i < 2 ? "sent" : "failed"), std::string::npos) << line;
     if (i >= 2) {
-      EXPECT_NE(err.str().find(port + ": not started: Resource temporarily unavailable."), std::string::npos)
+      EXPECT_NE(err.str().find(port + ": not started: Resource temporarily unavailable."),
+                std::string::npos)
           << err.str();
     }
     EXPECT_EQ(Settled(*devices[i]), i < 2 ? Wire(Program(2)) + "\x1A" : "") << port;

@@ -23,7 +23,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::chrono::milliseconds Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d); }
+std::chrono::milliseconds Ms(Clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+}
 
 struct Installer {
   std::string file, wire;
@@ -53,13 +55,15 @@ std::vector<Clock::time_point> LineStarts(const std::vector<PtyPair::Chunk>& chu
 // The program inside a network namespace of its own: loopback, and a virtual cable whose far
 // end nobody answers on, so every packet to 10.77.0.2 is swallowed (no answer, no refusal, the
 // neighbour's address fixed so no lookup fails either); no route elsewhere.
-std::unique_ptr<ChildProgram> InOwnNetwork(const std::vector<std::string>& args, const std::filesystem::path& dir) {
-  std::vector<std::string> all{"-n", "/bin/sh", "-c",
-                               "ip link set lo up && ip link add veska0 type veth peer name veska1 && "
-                               "ip addr add 10.77.0.1/24 dev veska0 && ip link set veska0 up && ip link set veska1 up && "
-                               "ip neigh add 10.77.0.2 lladdr 02:00:00:00:77:02 dev veska0 nud permanent && "
-                               "exec \"$0\" \"$@\"",
-                               CliProgramPath()};
+std::unique_ptr<ChildProgram> InOwnNetwork(const std::vector<std::string>& args,
+                                           const std::filesystem::path& dir) {
+  std::vector<std::string> all{
+      "-n", "/bin/sh", "-c",
+      "ip link set lo up && ip link add veska0 type veth peer name veska1 && "
+      "ip addr add 10.77.0.1/24 dev veska0 && ip link set veska0 up && ip link set veska1 up && "
+      "ip neigh add 10.77.0.2 lladdr 02:00:00:00:77:02 dev veska0 nud permanent && "
+      "exec \"$0\" \"$@\"",
+      CliProgramPath()};
   all.insert(all.end(), args.begin(), args.end());
   return std::make_unique<ChildProgram>("/usr/bin/unshare", all, dir);
 }
@@ -87,9 +91,9 @@ TEST_F(RemoteProgramTest, SendsToRemoteAndLocalPortsInOneRun) {
   Ser2netServer raw(behindRaw.SlavePath(), Ser2netOptions{.rfc2217 = false});
   PyserialServer pyserial(behindPyserial.SlavePath());
   const std::vector<std::string> ports{telnet.Url(), raw.Url(), pyserial.Url(), pty.SlavePath()};
-  const ProgramResult r = RunProgram(
-      {"-p", ports[0], "-p", ports[1], "-p", ports[2], "-p", ports[3], "-b", "1200", "--line-delay", "20"},
-      dir.Path());
+  const ProgramResult r = RunProgram({"-p", ports[0], "-p", ports[1], "-p", ports[2], "-p",
+                                      ports[3], "-b", "1200", "--line-delay", "20"},
+                                     dir.Path());
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string& wire = in.wire;
@@ -185,8 +189,11 @@ TEST_P(RemotePacingTest, GapsAtTheDeviceAreThePause) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, RemotePacingTest, testing::Values(Server::Ser2net, Server::Pyserial),
-                         [](const testing::TestParamInfo<Server>& info) { return ServerName(info.param); });
+INSTANTIATE_TEST_SUITE_P(Servers, RemotePacingTest,
+                         testing::Values(Server::Ser2net, Server::Pyserial),
+                         [](const testing::TestParamInfo<Server>& info) {
+                           return ServerName(info.param);
+                         });
 
 // What a network adds before anything is sent: each failure in words, status 69, nothing sent.
 TEST_F(RemoteProgramTest, ConnectionFailuresHaveTheirMessageAndStatus) {
@@ -212,22 +219,35 @@ TEST_F(RemoteProgramTest, ConnectionFailuresHaveTheirMessageAndStatus) {
     // depends on the machine's timing, so the message without them counts too.
     std::string orMessage = {};
   } cases[] = {
-      {"refused", {"-p", refused}, false,
+      {"refused",
+       {"-p", refused},
+       false,
        refused + ": Unable to open com port: the server refused the connection (Error: 111)"},
-      {"setting refused", {"-p", pyserial.Url(), "--parity", "even"}, false,
-       pyserial.Url() + ": SetCommState function failed: the server did not accept parity even: it answered none."},
-      {"second client", {"-p", busy.Url()}, false,
-       busy.Url() + ": Unable to open com port: the server closed the connection (it said \"Port already in "
-                    "use\") (Error: 104)",
+      {"setting refused",
+       {"-p", pyserial.Url(), "--parity", "even"},
+       false,
+       pyserial.Url() +
+           ": SetCommState function failed: the server did not accept parity even: it answered none."},
+      {"second client",
+       {"-p", busy.Url()},
+       false,
+       busy.Url() +
+           ": Unable to open com port: the server closed the connection (it said \"Port already in "
+           "use\") (Error: 104)",
        busy.Url() + ": Unable to open com port: the server closed the connection (Error: 104)"},
-      {"name not found", {"-p", "rfc2217://no-such-host.invalid:7001"}, true,
+      {"name not found",
+       {"-p", "rfc2217://no-such-host.invalid:7001"},
+       true,
        "rfc2217://no-such-host.invalid:7001: Unable to open com port: the host no-such-host.invalid was not found."},
-      {"connect time-out", {"-p", "socket://10.77.0.2:7001"}, true,
+      {"connect time-out",
+       {"-p", "socket://10.77.0.2:7001"},
+       true,
        "socket://10.77.0.2:7001: Unable to open com port: no answer from the server within 5 s (Error: 110)"},
   };
   for (const auto& c : cases) {
-    std::unique_ptr<ChildProgram> child = c.ownNetwork ? InOwnNetwork(c.args, dir.Path())
-                                                       : std::make_unique<ChildProgram>(CliProgramPath(), c.args, dir.Path());
+    std::unique_ptr<ChildProgram> child =
+        c.ownNetwork ? InOwnNetwork(c.args, dir.Path())
+                     : std::make_unique<ChildProgram>(CliProgramPath(), c.args, dir.Path());
     const auto start = Clock::now();
     const std::optional<int> status = child->Wait(20s);
     ASSERT_TRUE(status) << c.name;
@@ -254,7 +274,8 @@ TEST_F(RemoteProgramTest, ServerClosingMidLineReportsTheCutLine) {
   local.StartRecording();
   Ser2netServer server(pty.SlavePath());
   FaultProxy proxy(server.Port(), {.resetAt = "PRINT 3"});
-  const ProgramResult r = RunProgram({"-p", proxy.Url(), "-p", local.SlavePath(), "--line-delay", "50"}, dir.Path());
+  const ProgramResult r =
+      RunProgram({"-p", proxy.Url(), "-p", local.SlavePath(), "--line-delay", "50"}, dir.Path());
   EXPECT_EQ(r.status, 74);
   EXPECT_EQ(r.err, "veskasend-cli: " + proxy.Url() + ": WriteFile function failed (Error: 104)\n");
   EXPECT_EQ(Got(pty, 27), "10 PRINT 1\r\n20 PRINT 2\r\n30 ");
@@ -274,7 +295,8 @@ TEST_F(RemoteProgramTest, StalledServerEndsInTheWriteTimeOut) {
   Ser2netServer server(pty.SlavePath());
   FaultProxy proxy(server.Port(), {.stallAt = "10 PRINT 1 "});
   const auto start = Clock::now();
-  const ProgramResult r = RunProgram({"-p", proxy.Url(), "-b", "256000", "--line-delay", "0"}, dir.Path(), 60s);
+  const ProgramResult r =
+      RunProgram({"-p", proxy.Url(), "-b", "256000", "--line-delay", "0"}, dir.Path(), 60s);
   EXPECT_EQ(r.status, 74);
   EXPECT_NE(r.err.find("timed out"), std::string::npos) << r.err;
   EXPECT_LT(Ms(Clock::now() - start), 40s);
@@ -296,7 +318,8 @@ TEST_F(RemoteProgramTest, SecondClientKicksTheFirstWhenTheServerSaysSo) {
   const std::optional<int> status = first.Wait(20s);
   ASSERT_TRUE(status);
   EXPECT_EQ(*status, 74);
-  EXPECT_EQ(first.Err(), "veskasend-cli: " + server.Url() + ": WriteFile function failed (Error: 104)\n");
+  EXPECT_EQ(first.Err(),
+            "veskasend-cli: " + server.Url() + ": WriteFile function failed (Error: 104)\n");
   EXPECT_TRUE(Got(pty, 0).ends_with("10 REM SECOND\r\n\x1A")) << pty.Received();
 }
 
@@ -305,7 +328,8 @@ TEST_F(RemoteProgramTest, SecondClientKicksTheFirstWhenTheServerSaysSo) {
 TEST_F(RemoteProgramTest, InterruptDuringConnectAndDuringTransfer) {
   dir.Write("VESKA.BAS", Lines(40).file);
   {
-    std::unique_ptr<ChildProgram> child = InOwnNetwork({"-p", "rfc2217://10.77.0.2:7001"}, dir.Path());
+    std::unique_ptr<ChildProgram> child =
+        InOwnNetwork({"-p", "rfc2217://10.77.0.2:7001"}, dir.Path());
     std::this_thread::sleep_for(700ms);
     const auto signalled = Clock::now();
     child->Signal(SIGINT);
@@ -313,8 +337,9 @@ TEST_F(RemoteProgramTest, InterruptDuringConnectAndDuringTransfer) {
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 130);
     EXPECT_LT(Ms(Clock::now() - signalled), 1500ms);
-    EXPECT_EQ(child->Err(), "veskasend-cli: rfc2217://10.77.0.2:7001: Unable to open com port: interrupted while "
-                            "connecting (Error: 125)\nveskasend-cli: stopped: interrupted, nothing more sent\n");
+    EXPECT_EQ(child->Err(),
+              "veskasend-cli: rfc2217://10.77.0.2:7001: Unable to open com port: interrupted while "
+              "connecting (Error: 125)\nveskasend-cli: stopped: interrupted, nothing more sent\n");
   }
   Ser2netServer server(pty.SlavePath());
   ChildProgram child(CliProgramPath(), {"-p", server.Url()}, dir.Path());

@@ -26,12 +26,15 @@ struct TimeLeftCase {
 
 class TimeLeftTable : public testing::TestWithParam<TimeLeftCase> {};
 
-TEST_P(TimeLeftTable, IsPausesPlusWireTime) { EXPECT_EQ(TimeLeft(GetParam().tally, GetParam().pace), GetParam().expected); }
+TEST_P(TimeLeftTable, IsPausesPlusWireTime) {
+  EXPECT_EQ(TimeLeft(GetParam().tally, GetParam().pace), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TimeLeftTable,
     testing::Values(
-        // 300 lines of 32 bytes at 9600 8N1: 300 x 96 ms + (9600 + 1) bytes x 10 bits / 9600 = 28800 + 10001.
+        // 300 lines of 32 bytes at 9600 8N1: 300 x 96 ms + (9600 + 1) bytes x 10 bits / 9600 =
+        // 28800 + 10001.
         TimeLeftCase{"WholeFileAt9600", {0, 300, 0, 9600}, {96ms, 0ms, 10, 9600}, 38801ms},
         TimeLeftCase{"HalfWay", {150, 300, 4800, 9600}, {96ms, 0ms, 10, 9600}, 19401ms},
         // Only the 0x1A is left: one character on the wire.
@@ -51,7 +54,8 @@ TEST(WireFormat, BitsPerCharacterCountStartDataParityAndStop) {
 TEST(ProgressText, LineShowsCountsPercentBytesAndTimes) {
   EXPECT_EQ(ProgressLine("/dev/ttyUSB0", {12, 300, 1234, 30100}, 3500ms, 29999ms),
             "/dev/ttyUSB0  line 12/300   4%  1.2 kB/30.1 kB  0:03 elapsed  0:29 left");
-  EXPECT_EQ(ProgressLine("COM7", {0, 0, 0, 0}, 0ms, 1ms), "COM7  line 0/0   0%  0 B/0 B  0:00 elapsed  0:00 left");
+  EXPECT_EQ(ProgressLine("COM7", {0, 0, 0, 0}, 0ms, 1ms),
+            "COM7  line 0/0   0%  0 B/0 B  0:00 elapsed  0:00 left");
   EXPECT_EQ(ClockText(3723s), "1:02:03");
   EXPECT_EQ(ByteText(2500000), "2.5 MB");
 }
@@ -84,8 +88,8 @@ std::vector<std::string> PortLines(int ports, int round) {
   std::vector<std::string> lines;
   for (int i = 0; i < ports; ++i)
     lines.push_back("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285B" + std::to_string(i) +
-                    "-if00-port0  line " + std::to_string(round) + "/300   1%  0:0" + std::to_string(round) +
-                    " elapsed");
+                    "-if00-port0  line " + std::to_string(round) + "/300   1%  0:0" +
+                    std::to_string(round) + " elapsed");
   return lines;
 }
 
@@ -109,8 +113,9 @@ TEST_P(DisplayFit, LeavesOnlyTheLastDrawing) {
   for (int round = 1; round <= 6; ++round) {
     // The number of ports shown shrinks once, as when a summary takes the place of some.
     const int ports = round == 4 ? std::max(1, c.ports - 2) : c.ports;
-    last = FitToTerminal(PortLines(ports, round), {c.columns, c.rows},
-                         [&](std::size_t first) { return "+ " + std::to_string(ports - static_cast<int>(first)) + " more"; });
+    last = FitToTerminal(PortLines(ports, round), {c.columns, c.rows}, [&](std::size_t first) {
+      return "+ " + std::to_string(ports - static_cast<int>(first)) + " more";
+    });
     display.Draw(last);
     screen.Feed(terminal.str());
     terminal.str("");
@@ -122,7 +127,8 @@ TEST_P(DisplayFit, LeavesOnlyTheLastDrawing) {
     EXPECT_EQ(shown[i], last[i]) << "row " << i;
     EXPECT_LT(last[i].size(), static_cast<std::size_t>(c.columns)) << "row " << i;
   }
-  for (std::size_t i = last.size(); i < shown.size(); ++i) EXPECT_EQ(shown[i], "") << "stale row " << i;
+  for (std::size_t i = last.size(); i < shown.size(); ++i)
+    EXPECT_EQ(shown[i], "") << "stale row " << i;
   if (c.ports >= c.rows) {
     EXPECT_EQ(last.back().rfind("+ ", 0), 0u) << "a summary line in place of the rest";
   }
@@ -137,10 +143,13 @@ INSTANTIATE_TEST_SUITE_P(
 // Widths count characters, two columns for a wide one, and a cut never splits a character.
 TEST(ProgressText, WidthCountsCharactersNotBytes) {
   EXPECT_EQ(DisplayWidth("COM7"), 4u);
-  EXPECT_EQ(DisplayWidth("/dev/\xC3\xA9"), 6u);         // é: one column
+  EXPECT_EQ(DisplayWidth("/dev/\xC3\xA9"), 6u);             // é: one column
   EXPECT_EQ(DisplayWidth("\xE3\x83\x9D\xE3\x83\xBC"), 4u);  // ポー: two columns each
   EXPECT_EQ(CutToWidth("\xE3\x83\x9D\xE3\x83\xBC", 3), "\xE3\x83\x9D");
-  EXPECT_EQ(CutToWidth("ab\xC3\xA9" "cd", 3), "ab\xC3\xA9");
+  EXPECT_EQ(CutToWidth("ab\xC3\xA9"
+                       "cd",
+                       3),
+            "ab\xC3\xA9");
   EXPECT_EQ(CutToWidth("abc", 10), "abc");
 }
 
@@ -177,7 +186,8 @@ TEST(ExitStatusOrder, EachErrorHasItsStatus) {
   EXPECT_EQ(StatusOfError(EDeviceReply::Differs(12, 7, 'A', 'B')), ExitStatus::Write);
   EXPECT_EQ(StatusOfError(EShortWrite(EShortWrite::Part::Line, 3, 9, 4, 20)), ExitStatus::Write);
   EXPECT_EQ(StatusOfError(EInstallerFile("/x/VESKA.BAS", 2)), ExitStatus::File);
-  EXPECT_EQ(StatusOfError(EInstallerText(EInstallerText::Kind::InvalidUtf8, "/x/VESKA.BAS")), ExitStatus::TextRefused);
+  EXPECT_EQ(StatusOfError(EInstallerText(EInstallerText::Kind::InvalidUtf8, "/x/VESKA.BAS")),
+            ExitStatus::TextRefused);
   EXPECT_EQ(StatusOfError(std::bad_alloc()), ExitStatus::Internal);
 }
 

@@ -104,10 +104,14 @@ TEST_F(PseudoTerminalLink, IsAnObjectOfTheJsonArray) {
 // program runs in a mount namespace of its own where sysfs shows no tty and /dev is empty
 // (unshare needs root, as the test command runs; without it the case cannot be made here).
 TEST(NoPorts, ListingSaysSoOnStderrAndSucceeds) {
-  const fs::path errors = fs::temp_directory_path() / ("veska-list-errors-" + std::to_string(getpid()));
+  const fs::path errors =
+      fs::temp_directory_path() / ("veska-list-errors-" + std::to_string(getpid()));
   struct Remove {
     fs::path path;
-    ~Remove() { std::error_code ec; fs::remove(path, ec); }
+    ~Remove() {
+      std::error_code ec;
+      fs::remove(path, ec);
+    }
   } remove{errors};
   if (std::system("unshare --mount --propagation private true 2>/dev/null") != 0)
     GTEST_SKIP() << "no mount namespace for this user: cannot hide the machine's ports";
@@ -116,10 +120,15 @@ TEST(NoPorts, ListingSaysSoOnStderrAndSucceeds) {
     std::string out;
   };
   for (const Case& c : {Case{{"--list-ports"}, ""}, Case{{"--list-ports", "--json"}, "[]\n"}}) {
-    std::vector<std::string> arguments = {"--mount", "--propagation", "private", "sh", "-c",
-                                          "mount -t tmpfs none /sys/class/tty && mount -t tmpfs none /dev && "
-                                          "exec \"$0\" \"$@\" 2>\"$VESKA_ERRORS\"",
-                                          VESKA_CLI_PROGRAM};
+    std::vector<std::string> arguments = {
+        "--mount",
+        "--propagation",
+        "private",
+        "sh",
+        "-c",
+        "mount -t tmpfs none /sys/class/tty && mount -t tmpfs none /dev && "
+        "exec \"$0\" \"$@\" 2>\"$VESKA_ERRORS\"",
+        VESKA_CLI_PROGRAM};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     setenv("VESKA_ERRORS", errors.c_str(), 1);
     std::string command = "unshare";
@@ -132,7 +141,8 @@ TEST(NoPorts, ListingSaysSoOnStderrAndSucceeds) {
     const int status = pclose(pipe);
     unsetenv("VESKA_ERRORS");
     std::ifstream errorFile(errors);
-    const std::string err((std::istreambuf_iterator<char>(errorFile)), std::istreambuf_iterator<char>());
+    const std::string err((std::istreambuf_iterator<char>(errorFile)),
+                          std::istreambuf_iterator<char>());
     SCOPED_TRACE(c.arguments.back());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << err;
     EXPECT_EQ(out, c.out);

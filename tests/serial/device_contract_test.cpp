@@ -39,7 +39,8 @@ class ReactingIndicator : public ComIndicator {
 class DeviceContract : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!ContractLine::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
+    if (!ContractLine::Available())
+      GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
     line_ = std::make_unique<ContractLine>();
     port_.SetPort(line_->PortName());
     port_.BindIndicator(lamp_);
@@ -54,7 +55,8 @@ class DeviceContract : public ::testing::Test {
 
 const std::string kOuter = "PRINT \"OUTER LINE 12\"\r\n";  // 23 bytes
 
-TEST_F(DeviceContract, AWriteStartedInsideAnotherWritesNotificationIsRefusedAndTheOuterCountIsTrue) {
+TEST_F(DeviceContract,
+       AWriteStartedInsideAnotherWritesNotificationIsRefusedAndTheOuterCountIsTrue) {
   ASSERT_EQ(kOuter.size(), 23u);
   std::optional<EComPort> refusal;
   int innerCount = -1;
@@ -66,7 +68,8 @@ TEST_F(DeviceContract, AWriteStartedInsideAnotherWritesNotificationIsRefusedAndT
     }
   };
   EXPECT_EQ(port_.WriteBytes(kOuter), 23);
-  ASSERT_TRUE(refusal.has_value()) << "the nested write was let through and returned " << innerCount;
+  ASSERT_TRUE(refusal.has_value())
+      << "the nested write was let through and returned " << innerCount;
   EXPECT_EQ(refusal->Code(), ceWrite);
   EXPECT_EQ(refusal->WinCode(), BusyOperationCode());
   // The outer line whole, nothing of the refused one.
@@ -91,14 +94,16 @@ TEST_F(DeviceContract, ACloseInsideTheNotificationAbortsTheWriteAtOnce) {
   } catch (const EComPort& e) {
     error = e;
   }
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
   ASSERT_TRUE(error.has_value()) << "the aborted write returned normally";
   EXPECT_EQ(error->Code(), ceWrite);
   EXPECT_EQ(error->WinCode(), AbortedOperationCode());
   EXPECT_LT(elapsed, 2500);  // the write's own time-out would be 4000 ms
   EXPECT_FALSE(port_.Connected());
   // The purge empties the output queue; a device that registers that as an empty queue before the
-  // watcher stops (Wine's comm layer does, at times) hands it over once, so the lamp may go out first.
+  // watcher stops (Wine's comm layer does, at times) hands it over once, so the lamp may go out
+  // first.
   EXPECT_TRUE(lamp_.log == "C+T+C-" || lamp_.log == "C+T+T-C-") << lamp_.log;
   // The aborted bytes are dropped, not sent at the next XON.
   line_->Send("\x11");

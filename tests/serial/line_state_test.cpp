@@ -63,38 +63,98 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, BuildLineStateRows,
     ::testing::Values(
         RowCase{"CustomRateUsesCustomBaudRate",
-                [](ComSettings& s) { s.baudRate = brCustom; s.customBaudRate = 31250; },
+                [](ComSettings& s) {
+                  s.baudRate = brCustom;
+                  s.customBaudRate = 31250;
+                },
                 [](LineState& d) { d.BaudRate = 31250; }},
         RowCase{"CustomRateStartValue", [](ComSettings& s) { s.baudRate = brCustom; },
                 [](LineState& d) { d.BaudRate = 9600; }},
         RowCase{"NonStandardRate", [](ComSettings& s) { s.baudRate = br56000; },
                 [](LineState& d) { d.BaudRate = 56000; }},
         RowCase{"SevenBitsMarkParityTwoStops",
-                [](ComSettings& s) { s.dataBits = dbSeven; s.parity.bits = prMark; s.stopBits = sbTwoStopBits; },
-                [](LineState& d) { d.ByteSize = 7; d.Parity = 3; d.StopBits = 2; }},
+                [](ComSettings& s) {
+                  s.dataBits = dbSeven;
+                  s.parity.bits = prMark;
+                  s.stopBits = sbTwoStopBits;
+                },
+                [](LineState& d) {
+                  d.ByteSize = 7;
+                  d.Parity = 3;
+                  d.StopBits = 2;
+                }},
         RowCase{"FiveBitsSpaceOneAndAHalf",
-                [](ComSettings& s) { s.dataBits = dbFive; s.parity.bits = prSpace; s.stopBits = sbOne5StopBits; },
-                [](LineState& d) { d.ByteSize = 5; d.Parity = 4; d.StopBits = 1; }},
+                [](ComSettings& s) {
+                  s.dataBits = dbFive;
+                  s.parity.bits = prSpace;
+                  s.stopBits = sbOne5StopBits;
+                },
+                [](LineState& d) {
+                  d.ByteSize = 5;
+                  d.Parity = 4;
+                  d.StopBits = 1;
+                }},
         RowCase{"CheckWithoutReplaceNoErrorChar",
-                [](ComSettings& s) { s.parity.check = true; s.parity.replaceChar = u'?'; },
+                [](ComSettings& s) {
+                  s.parity.check = true;
+                  s.parity.replaceChar = u'?';
+                },
                 [](LineState& d) { d.fParity = 1; }},
         RowCase{"ReplaceWithoutCheckNoErrorChar",
-                [](ComSettings& s) { s.parity.replace = true; s.parity.replaceChar = u'?'; },
+                [](ComSettings& s) {
+                  s.parity.replace = true;
+                  s.parity.replaceChar = u'?';
+                },
                 [](LineState&) {}},
         RowCase{"CheckAndReplaceGiveErrorChar",
-                [](ComSettings& s) { s.parity.check = s.parity.replace = true; s.parity.replaceChar = u'\u013F'; },
-                [](LineState& d) { d.fParity = 1; d.fErrorChar = 1; d.ErrorChar = 0x3F; }},
-        RowCase{"HardwarePreset", [](ComSettings& s) { WriteFlowControlPreset(s.flowControl, fcHardware); },
-                [](LineState& d) { d.fRtsControl = 2; d.fOutxCtsFlow = 1; d.fOutX = 0; d.fInX = 0; }},
+                [](ComSettings& s) {
+                  s.parity.check = s.parity.replace = true;
+                  s.parity.replaceChar = u'\u013F';
+                },
+                [](LineState& d) {
+                  d.fParity = 1;
+                  d.fErrorChar = 1;
+                  d.ErrorChar = 0x3F;
+                }},
+        RowCase{"HardwarePreset",
+                [](ComSettings& s) { WriteFlowControlPreset(s.flowControl, fcHardware); },
+                [](LineState& d) {
+                  d.fRtsControl = 2;
+                  d.fOutxCtsFlow = 1;
+                  d.fOutX = 0;
+                  d.fInX = 0;
+                }},
         RowCase{"DtrAndRtsModes",
-                [](ComSettings& s) { s.flowControl.controlDTR = dtrHandshake; s.flowControl.controlRTS = rtsToggle; },
-                [](LineState& d) { d.fDtrControl = 2; d.fRtsControl = 3; }},
+                [](ComSettings& s) {
+                  s.flowControl.controlDTR = dtrHandshake;
+                  s.flowControl.controlRTS = rtsToggle;
+                },
+                [](LineState& d) {
+                  d.fDtrControl = 2;
+                  d.fRtsControl = 3;
+                }},
         RowCase{"DsrFlags",
-                [](ComSettings& s) { s.flowControl.outDSRFlow = true; s.flowControl.dsrSensitivity = true; s.flowControl.txContinueOnXoff = true; },
-                [](LineState& d) { d.fOutxDsrFlow = 1; d.fDsrSensitivity = 1; d.fTXContinueOnXoff = 1; }},
+                [](ComSettings& s) {
+                  s.flowControl.outDSRFlow = true;
+                  s.flowControl.dsrSensitivity = true;
+                  s.flowControl.txContinueOnXoff = true;
+                },
+                [](LineState& d) {
+                  d.fOutxDsrFlow = 1;
+                  d.fDsrSensitivity = 1;
+                  d.fTXContinueOnXoff = 1;
+                }},
         RowCase{"CharactersLow8Bits",
-                [](ComSettings& s) { s.flowControl.xonChar = u'\u0151'; s.flowControl.xoffChar = u'\u0253'; s.eventChar = u'\u300A'; },
-                [](LineState& d) { d.XonChar = 0x51; d.XoffChar = 0x53; d.EvtChar = 0x0A; }},
+                [](ComSettings& s) {
+                  s.flowControl.xonChar = u'\u0151';
+                  s.flowControl.xoffChar = u'\u0253';
+                  s.eventChar = u'\u300A';
+                },
+                [](LineState& d) {
+                  d.XonChar = 0x51;
+                  d.XoffChar = 0x53;
+                  d.EvtChar = 0x0A;
+                }},
         RowCase{"DiscardNullOff", [](ComSettings& s) { s.discardNull = false; },
                 [](LineState& d) { d.fNull = 0; }},
         RowCase{"XonXoffLimitsFollowInputSize", [](ComSettings& s) { s.buffer.inputSize = 4098; },

@@ -26,7 +26,8 @@ class NotificationTest : public ::testing::Test {
   // Waits, without handling anything, until the watcher has woken the UI thread n times.
   bool WaitForWakes(int n) {
     const auto end = std::chrono::steady_clock::now() + 2s;
-    while (ui.Wakes() < n && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
+    while (ui.Wakes() < n && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(1ms);
     return ui.Wakes() >= n;
   }
   PtyPair pty;

@@ -100,7 +100,8 @@ TEST_F(OpenCloseTest, MissingDeviceRaisesError1WithErrno) {
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), 1);
     EXPECT_EQ(e.WinCode(), ENOENT);
-    EXPECT_EQ(std::string(e.what()), "Unable to open com port (Error: " + std::to_string(ENOENT) + ")");
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to open com port (Error: " + std::to_string(ENOENT) + ")");
   }
   EXPECT_FALSE(port.Connected());
   EXPECT_TRUE(log.empty());
@@ -168,11 +169,12 @@ TEST_F(OpenCloseTest, ExclusiveModeLeftBehindIsExplainedAndKept) {
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), 1);
     EXPECT_EQ(e.WinCode(), EBUSY);
-    EXPECT_EQ(std::string(e.what()),
-              "Unable to open com port (Error: " + std::to_string(EBUSY) +
-                  "): the port is in exclusive mode, set by a program that has it open or left by one that "
-                  "ended without clearing it; close the programs that have the port open (for a "
-                  "pseudo-terminal, the one that made it) and try again");
+    EXPECT_EQ(
+        std::string(e.what()),
+        "Unable to open com port (Error: " + std::to_string(EBUSY) +
+            "): the port is in exclusive mode, set by a program that has it open or left by one that "
+            "ended without clearing it; close the programs that have the port open (for a "
+            "pseudo-terminal, the one that made it) and try again");
   }
   EXPECT_FALSE(port.Connected());
   const ProbedExclusive mode = ProbeExclusive(pty.SlaveFd());
@@ -231,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(Faults, ConfigFaultTest,
                          ::testing::Values(ConfigFault{DeviceOp::SetQueueSizes, 9, EINVAL},
                                            ConfigFault{DeviceOp::SetLineState, 7, EIO},
                                            ConfigFault{DeviceOp::SetTimeouts, 8, EPERM}),
-                         [](const auto& info) { return "Error" + std::to_string(info.param.code); });
+                         [](const auto& info) {
+                           return "Error" + std::to_string(info.param.code);
+                         });
 
 TEST_F(OpenCloseTest, ModemStatusFailureLeavesThePortOpenWithItsWatcher) {
   layer.SetFault(DeviceOp::GetModemStatus, EIO);
@@ -241,7 +245,8 @@ TEST_F(OpenCloseTest, ModemStatusFailureLeavesThePortOpenWithItsWatcher) {
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), 11);
     EXPECT_EQ(e.WinCode(), EIO);
-    EXPECT_EQ(std::string(e.what()), "GetCommModemStatus function failed (Error: " + std::to_string(EIO) + ")");
+    EXPECT_EQ(std::string(e.what()),
+              "GetCommModemStatus function failed (Error: " + std::to_string(EIO) + ")");
   }
   EXPECT_TRUE(port.Connected());
   EXPECT_EQ(log, (Log{"lamp conn on"}));
@@ -262,7 +267,8 @@ TEST_F(OpenCloseTest, PurgeFailureKeepsThePortOpenWithItsWatcher) {
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), 5);
     EXPECT_EQ(e.WinCode(), EIO);
-    EXPECT_EQ(std::string(e.what()), "PurgeComm function failed (Error: " + std::to_string(EIO) + ")");
+    EXPECT_EQ(std::string(e.what()),
+              "PurgeComm function failed (Error: " + std::to_string(EIO) + ")");
   }
   EXPECT_TRUE(port.Connected());
   EXPECT_TRUE(log.empty());
@@ -348,7 +354,8 @@ class HangUpBeforeModemStatusLayer : public ComDeviceLayer {
  private:
   class Device : public ForwardingDevice {
    public:
-    Device(std::unique_ptr<ComDevice> real, PtyPair& pty) : ForwardingDevice(std::move(real)), pty_(pty) {}
+    Device(std::unique_ptr<ComDevice> real, PtyPair& pty)
+        : ForwardingDevice(std::move(real)), pty_(pty) {}
     DeviceStatus GetModemStatus(ModemLines& lines) override {
       pty_.HangUp();
       return Real().GetModemStatus(lines);

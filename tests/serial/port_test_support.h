@@ -66,8 +66,16 @@ class LoggedLamps : private ComLedView {
 
 // Which device operation a fault is injected into.
 enum class DeviceOp {
-  Open, SetQueueSizes, SetLineState, SetTimeouts, SetEventMask, StartWrite, FinishWrite,
-  Purge, GetModemStatus, ClearErrors
+  Open,
+  SetQueueSizes,
+  SetLineState,
+  SetTimeouts,
+  SetEventMask,
+  StartWrite,
+  FinishWrite,
+  Purge,
+  GetModemStatus,
+  ClearErrors
 };
 
 // Injects what a pseudo-terminal cannot produce around the platform's device layer: every call

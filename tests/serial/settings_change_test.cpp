@@ -62,7 +62,8 @@ struct StepCase {
 // Names the case in test listings (ctest takes them from there).
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
-class SettingStepTest : public SettingsChangeTest, public ::testing::WithParamInterface<StepCase> {};
+class SettingStepTest : public SettingsChangeTest,
+                        public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(SettingStepTest, ClosedPortOnlyStores) {
   GetParam().change(port);
@@ -95,21 +96,30 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"DiscardNull", [](TComPort& p) { p.SetDiscardNull(false); }, 0, 1, 0},
         StepCase{"EventChar", [](TComPort& p) { p.SetEventChar(u'\n'); }, 0, 1, 0},
         StepCase{"ParityCheck", [](TComPort& p) { p.Parity().SetCheck(true); }, 0, 1, 0},
-        StepCase{"ParityReplaceChar", [](TComPort& p) { p.Parity().SetReplaceChar(u'?'); }, 0, 1, 0},
+        StepCase{"ParityReplaceChar", [](TComPort& p) { p.Parity().SetReplaceChar(u'?'); }, 0, 1,
+                 0},
         StepCase{"OutDSRFlow", [](TComPort& p) { p.FlowControl().SetOutDSRFlow(true); }, 0, 1, 0},
         StepCase{"XonChar", [](TComPort& p) { p.FlowControl().SetXonChar(u'q'); }, 0, 1, 0},
-        StepCase{"ControlDTR", [](TComPort& p) { p.FlowControl().SetControlDTR(dtrDisable); }, 0, 1, 0},
-        StepCase{"PresetNone", [](TComPort& p) { p.FlowControl().SetFlowControl(fcNone); }, 0, 1, 0},
-        StepCase{"PresetCustom", [](TComPort& p) { p.FlowControl().SetFlowControl(fcCustom); }, 0, 1, 0},
-        StepCase{"PresetUnchanged", [](TComPort& p) { p.FlowControl().SetFlowControl(fcSoftware); }, 0, 1, 0},
+        StepCase{"ControlDTR", [](TComPort& p) { p.FlowControl().SetControlDTR(dtrDisable); }, 0, 1,
+                 0},
+        StepCase{"PresetNone", [](TComPort& p) { p.FlowControl().SetFlowControl(fcNone); }, 0, 1,
+                 0},
+        StepCase{"PresetCustom", [](TComPort& p) { p.FlowControl().SetFlowControl(fcCustom); }, 0,
+                 1, 0},
+        StepCase{"PresetUnchanged", [](TComPort& p) { p.FlowControl().SetFlowControl(fcSoftware); },
+                 0, 1, 0},
         StepCase{"InputSize", [](TComPort& p) { p.Buffer().SetInputSize(2048); }, 1, 0, 0},
         StepCase{"OutputSize", [](TComPort& p) { p.Buffer().SetOutputSize(511); }, 1, 0, 0},
-        StepCase{"WriteConstant", [](TComPort& p) { p.Timeouts().SetWriteTotalConstant(50); }, 0, 0, 1},
+        StepCase{"WriteConstant", [](TComPort& p) { p.Timeouts().SetWriteTotalConstant(50); }, 0, 0,
+                 1},
         StepCase{"ReadInterval", [](TComPort& p) { p.Timeouts().SetReadInterval(10); }, 0, 0, 1},
         StepCase{"SameBaudRate", [](TComPort& p) { p.SetBaudRate(br9600); }, 0, 0, 0},
-        StepCase{"SameXonXoffOut", [](TComPort& p) { p.FlowControl().SetXonXoffOut(true); }, 0, 0, 0},
-        StepCase{"SameOddSizeRoundsToSame", [](TComPort& p) { p.Buffer().SetInputSize(1025); }, 0, 0, 0},
-        StepCase{"SameTimeout", [](TComPort& p) { p.Timeouts().SetWriteTotalMultiplier(100); }, 0, 0, 0},
+        StepCase{"SameXonXoffOut", [](TComPort& p) { p.FlowControl().SetXonXoffOut(true); }, 0, 0,
+                 0},
+        StepCase{"SameOddSizeRoundsToSame", [](TComPort& p) { p.Buffer().SetInputSize(1025); }, 0,
+                 0, 0},
+        StepCase{"SameTimeout", [](TComPort& p) { p.Timeouts().SetWriteTotalMultiplier(100); }, 0,
+                 0, 0},
         StepCase{"Events", [](TComPort& p) { p.SetEvents(TComEvents{evTxEmpty}); }, 0, 0, 0}),
     [](const auto& info) { return info.param.name; });
 

@@ -35,14 +35,10 @@ struct ReadCase {
 
 TEST(FlowControlPreset, ReadGivesFirstMatchingRow) {
   const ReadCase cases[] = {
-      {rtsHandshake, true, false, false, fcHardware},
-      {rtsDisable, false, true, true, fcSoftware},
-      {rtsDisable, false, false, false, fcNone},
-      {rtsEnable, false, false, false, fcCustom},
-      {rtsHandshake, false, false, false, fcCustom},
-      {rtsDisable, true, false, false, fcCustom},
-      {rtsDisable, false, true, false, fcCustom},
-      {rtsDisable, false, false, true, fcCustom},
+      {rtsHandshake, true, false, false, fcHardware}, {rtsDisable, false, true, true, fcSoftware},
+      {rtsDisable, false, false, false, fcNone},      {rtsEnable, false, false, false, fcCustom},
+      {rtsHandshake, false, false, false, fcCustom},  {rtsDisable, true, false, false, fcCustom},
+      {rtsDisable, false, true, false, fcCustom},     {rtsDisable, false, false, true, fcCustom},
       {rtsToggle, false, true, true, fcCustom},
   };
   for (const ReadCase& c : cases) {
@@ -51,8 +47,7 @@ TEST(FlowControlPreset, ReadGivesFirstMatchingRow) {
     fc.outCTSFlow = c.cts;
     fc.xonXoffIn = c.in;
     fc.xonXoffOut = c.out;
-    EXPECT_EQ(ReadFlowControlPreset(fc), c.expected)
-        << c.rts << c.cts << c.in << c.out;
+    EXPECT_EQ(ReadFlowControlPreset(fc), c.expected) << c.rts << c.cts << c.in << c.out;
   }
 }
 
@@ -102,7 +97,7 @@ TEST(FlowControlPreset, WriteSetsExactlyFourSettings) {
 }
 
 TEST(QueueSize, PositiveOddSizeRoundsDown) {
-  const std::pair<int, int> cases[] = {{1024, 1024}, {1025, 1024}, {1, 0}, {3, 2},
+  const std::pair<int, int> cases[] = {{1024, 1024}, {1025, 1024}, {1, 0},   {3, 2},
                                        {0, 0},       {-1, -1},     {-3, -3}, {2, 2}};
   for (auto [in, out] : cases) EXPECT_EQ(NormalizeQueueSize(in), out) << in;
 }
@@ -140,7 +135,8 @@ TEST(ErrorMessage, DetailComesBeforeTheSystemCode) {
     const char* detail;
     const char* message;
   } cases[] = {
-      {1, 111, "the server refused the connection", "Unable to open com port: the server refused the connection (Error: 111)"},
+      {1, 111, "the server refused the connection",
+       "Unable to open com port: the server refused the connection (Error: 111)"},
       {7, -1, "the server did not accept parity even: it answered none",
        "SetCommState function failed: the server did not accept parity even: it answered none"},
       {1, 0, "", "Unable to open com port"},

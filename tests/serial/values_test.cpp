@@ -40,7 +40,7 @@ TEST(ValueSets, ValuesInDeclaredOrder) {
 }
 
 TEST(ValueSets, NominalBaudRateOfEveryValue) {
-  const std::vector<int> expected{0,     110,   300,   600,    1200,   2400,   4800,  9600,
+  const std::vector<int> expected{0,     110,   300,   600,   1200,  2400,   4800,   9600,
                                   14400, 19200, 38400, 56000, 57600, 115200, 128000, 256000};
   std::vector<int> actual;
   for (TBaudRate v : AllValues<TBaudRate>()) actual.push_back(NominalBaudRate(v));
@@ -58,21 +58,25 @@ struct LookupCase {
 };
 
 TEST(ValueSets, LookupIgnoresLetterCase) {
-  const std::vector<LookupCase> baud{{"custom", brCustom}, {"CUSTOM", brCustom}, {"9600", br9600},
-                                     {"256000", br256000}, {"9601", std::nullopt},
-                                     {" 9600", std::nullopt}, {"", std::nullopt}};
+  const std::vector<LookupCase> baud{
+      {"custom", brCustom},   {"CUSTOM", brCustom},    {"9600", br9600},  {"256000", br256000},
+      {"9601", std::nullopt}, {" 9600", std::nullopt}, {"", std::nullopt}};
   for (const auto& c : baud) {
     auto v = ValueFromText<TBaudRate>(c.text);
     EXPECT_EQ(v ? std::optional<int>(*v) : std::nullopt, c.value) << c.text;
   }
-  const std::vector<LookupCase> parity{{"none", prNone}, {"oDD", prOdd}, {"EVEN", prEven},
-                                       {"mark", prMark}, {"Space", prSpace}, {"Nonee", std::nullopt}};
+  const std::vector<LookupCase> parity{{"none", prNone},   {"oDD", prOdd},
+                                       {"EVEN", prEven},   {"mark", prMark},
+                                       {"Space", prSpace}, {"Nonee", std::nullopt}};
   for (const auto& c : parity) {
     auto v = ValueFromText<TParityBits>(c.text);
     EXPECT_EQ(v ? std::optional<int>(*v) : std::nullopt, c.value) << c.text;
   }
-  const std::vector<LookupCase> flow{{"hardware", fcHardware}, {"SOFTWARE", fcSoftware},
-                                     {"none", fcNone}, {"cUsToM", fcCustom}, {"soft", std::nullopt}};
+  const std::vector<LookupCase> flow{{"hardware", fcHardware},
+                                     {"SOFTWARE", fcSoftware},
+                                     {"none", fcNone},
+                                     {"cUsToM", fcCustom},
+                                     {"soft", std::nullopt}};
   for (const auto& c : flow) {
     auto v = ValueFromText<TFlowControl>(c.text);
     EXPECT_EQ(v ? std::optional<int>(*v) : std::nullopt, c.value) << c.text;
@@ -103,9 +107,9 @@ TEST(EventMask, EachEventItsOwnBit) {
     TComEvent event;
     std::uint32_t bit;
   };
-  const Case cases[] = {{evRxChar, 0x0001}, {evTxEmpty, 0x0004}, {evRxFlag, 0x0002},
-                        {evRing, 0x0100},   {evBreak, 0x0040},   {evCTS, 0x0008},
-                        {evDSR, 0x0010},    {evError, 0x0080},   {evRLSD, 0x0020},
+  const Case cases[] = {{evRxChar, 0x0001},  {evTxEmpty, 0x0004}, {evRxFlag, 0x0002},
+                        {evRing, 0x0100},    {evBreak, 0x0040},   {evCTS, 0x0008},
+                        {evDSR, 0x0010},     {evError, 0x0080},   {evRLSD, 0x0020},
                         {evRx80Full, 0x0400}};
   for (const Case& c : cases) {
     EXPECT_EQ(WindowsEventMask(TComEvents{c.event}), c.bit) << c.event;

@@ -21,10 +21,12 @@ const Transition kTransitions[] = {
     {"the watcher offers a set and blocks", S::Watching, E::Offer, S::Offered},
     {"the watcher ends on a stop", S::Watching, E::End, S::Ended},
     {"the watcher ends on a device that is gone", S::Watching, E::EndGone, S::Gone},
-    {"the watcher ends on event waits that keep failing: the port closes too", S::Watching, E::EndFailed, S::Gone},
+    {"the watcher ends on event waits that keep failing: the port closes too", S::Watching,
+     E::EndFailed, S::Gone},
     {"the UI thread takes the offered set", S::Offered, E::Take, S::Handling},
     {"a handled set lets the watcher wait again", S::Handling, E::Handled, S::Watching},
-    {"a set whose status query failed tells the watcher to end", S::Handling, E::HandledEnd, S::Ending},
+    {"a set whose status query failed tells the watcher to end", S::Handling, E::HandledEnd,
+     S::Ending},
     {"a watcher told to end ends", S::Ending, E::End, S::Ended},
     {"the UI thread takes the device-gone report", S::Gone, E::TakeGone, S::Ended},
     {"a stop joins a watcher whose gone report nobody took", S::Gone, E::Join, S::Idle},
@@ -32,8 +34,8 @@ const Transition kTransitions[] = {
 };
 
 const S kStates[] = {S::Idle, S::Watching, S::Offered, S::Handling, S::Ending, S::Gone, S::Ended};
-const E kSteps[] = {E::Start,  E::Offer,   E::Take,      E::Handled,  E::HandledEnd,
-                    E::End,    E::EndGone, E::EndFailed, E::TakeGone, E::Join};
+const E kSteps[] = {E::Start, E::Offer,   E::Take,      E::Handled,  E::HandledEnd,
+                    E::End,   E::EndGone, E::EndFailed, E::TakeGone, E::Join};
 
 const Transition* Listed(S from, E step) {
   for (const Transition& t : kTransitions)

@@ -184,7 +184,8 @@ TEST_F(WriteTest, DeviceHangingUpMidWriteRaisesError2) {
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), 2);
     EXPECT_EQ(e.WinCode(), EIO);
-    EXPECT_EQ(std::string(e.what()), "WriteFile function failed (Error: " + std::to_string(EIO) + ")");
+    EXPECT_EQ(std::string(e.what()),
+              "WriteFile function failed (Error: " + std::to_string(EIO) + ")");
   }
   // Reported at the hang-up, not at the time-out.
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3000ms);
@@ -239,7 +240,8 @@ TEST(MayHoldCutLine, FollowsTheLastWriteThatSentAnythingOnThisOpening) {
   pty.StartRecording();
   EXPECT_EQ(port.WriteStr(u"\r\n"), 2);
   EXPECT_FALSE(port.MayHoldCutLine());
-  EXPECT_EQ(pty.WaitForBytes(static_cast<std::size_t>(sent) + 2, 5s).size(), static_cast<std::size_t>(sent) + 2);
+  EXPECT_EQ(pty.WaitForBytes(static_cast<std::size_t>(sent) + 2, 5s).size(),
+            static_cast<std::size_t>(sent) + 2);
 
   pty.StopRecording();
   ASSERT_LT(port.WriteStr(big), static_cast<int>(big.size()));

@@ -12,14 +12,20 @@ class ForwardingDevice : public ComDevice {
  public:
   explicit ForwardingDevice(std::unique_ptr<ComDevice> real) : real_(std::move(real)) {}
 
-  DeviceStatus SetQueueSizes(std::uint32_t in, std::uint32_t out) override { return real_->SetQueueSizes(in, out); }
+  DeviceStatus SetQueueSizes(std::uint32_t in, std::uint32_t out) override {
+    return real_->SetQueueSizes(in, out);
+  }
   DeviceStatus SetLineState(const LineState& state) override { return real_->SetLineState(state); }
-  DeviceStatus SetTimeouts(const CommTimeouts& timeouts) override { return real_->SetTimeouts(timeouts); }
+  DeviceStatus SetTimeouts(const CommTimeouts& timeouts) override {
+    return real_->SetTimeouts(timeouts);
+  }
   DeviceStatus SetEventMask(TComEvents events) override { return real_->SetEventMask(events); }
   WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
   void CancelWait() override { real_->CancelWait(); }
   int WaitFailureCode() const override { return real_->WaitFailureCode(); }
-  DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override { return real_->StartWrite(data, size); }
+  DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
+    return real_->StartWrite(data, size);
+  }
   DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
   DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
                     std::size_t& got) override {

@@ -39,7 +39,8 @@ int MsUntil(Clock::time_point t) {
 
 // ---- the simulated machine ----
 
-SimulatedDevice::SimulatedDevice(PtyPair& line, Options options) : line_(line), options_(std::move(options)) {
+SimulatedDevice::SimulatedDevice(PtyPair& line, Options options)
+    : line_(line), options_(std::move(options)) {
   if (pipe2(stopPipe_, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   thread_ = std::thread([this] { Loop(); });
 }
@@ -74,7 +75,8 @@ void SimulatedDevice::Loop() {
       Send((options_.echo ? std::string("\r\n") : std::string()) + options_.prompt);
     }
     if (!(fds[0].revents & POLLIN)) {
-      if (fds[0].revents & (POLLHUP | POLLERR)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (fds[0].revents & (POLLHUP | POLLERR))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
     char buffer[4096];
@@ -191,7 +193,8 @@ BasicDevice::~BasicDevice() {
 
 void BasicDevice::Relay() {
   for (;;) {
-    pollfd fds[3] = {{line_.MasterFd(), POLLIN, 0}, {basicMaster_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    pollfd fds[3] = {
+        {line_.MasterFd(), POLLIN, 0}, {basicMaster_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (poll(fds, 3, -1) < 0 && errno != EINTR) return;
     if (fds[2].revents) return;
     char buffer[4096];
@@ -225,7 +228,8 @@ std::string BasicDevice::Output() const {
   return output_;
 }
 
-bool BasicDevice::WaitForOutput(const std::string& text, std::size_t from, std::chrono::milliseconds limit) const {
+bool BasicDevice::WaitForOutput(const std::string& text, std::size_t from,
+                                std::chrono::milliseconds limit) const {
   const auto end = Clock::now() + limit;
   while (Clock::now() < end) {
     {

@@ -83,7 +83,8 @@ class BasicDevice {
   // Everything the interpreter has written so far.
   std::string Output() const;
   // Waits until its output ends with `text` (after `from` bytes), or the time is up.
-  bool WaitForOutput(const std::string& text, std::size_t from, std::chrono::milliseconds limit) const;
+  bool WaitForOutput(const std::string& text, std::size_t from,
+                     std::chrono::milliseconds limit) const;
   // Types a line to the interpreter directly (its own terminal), bypassing the port.
   void Type(const std::string& line);
 

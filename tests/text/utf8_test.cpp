@@ -81,7 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         Invalid("TwoBytesCutAtTheEnd", "x\xC3", u"x\uFFFD"),
         Invalid("ThreeBytesCutAtTheEnd", "x\xE3\x81", u"x\uFFFD\uFFFD"),
         Invalid("FourBytesCutAtTheEnd", "\xF0\x9F\x98", Replacements(3)),
-        Invalid("ThreeBytesCutByALetter", "\xE3\x81" "A", u"\uFFFD\uFFFD" u"A"),
+        Invalid("ThreeBytesCutByALetter",
+                "\xE3\x81"
+                "A",
+                u"\uFFFD\uFFFD"
+                u"A"),
         Invalid("FourBytesCutByALead", "\xF0\x9F\xC3\xA9", u"\uFFFD\uFFFD\u00E9"),
         // Replacing goes on at the next byte: what follows an invalid byte is read as it is.
         Invalid("ValidTextAroundAnInvalidByte", "\xC3\xA9\xFF\xE3\x81\x82", u"\u00E9\uFFFD\u3042")),
@@ -104,11 +108,21 @@ TEST_P(Utf8Encoding, EncodesPairsWholeAndReplacesLoneHalves) {
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8Encoding,
     testing::Values(EncodeCase{"Empty", u"", ""},
-                    EncodeCase{"OneOfEachLength", u"A\u00E9\u3042\U0001F600", "A\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"},
+                    EncodeCase{"OneOfEachLength", u"A\u00E9\u3042\U0001F600",
+                               "A\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80"},
                     EncodeCase{"LoneHighHalfAtTheEnd", u"A\xD83D"s, "A\xEF\xBF\xBD"},
-                    EncodeCase{"LoneLowHalf", u"\xDE00" u"A"s, "\xEF\xBF\xBD" "A"},
-                    EncodeCase{"HalvesInTheWrongOrder", u"\xDE00\xD83D"s, "\xEF\xBF\xBD\xEF\xBF\xBD"},
-                    EncodeCase{"HighHalfBeforeALetter", u"\xD83D" u"A"s, "\xEF\xBF\xBD" "A"}),
+                    EncodeCase{"LoneLowHalf",
+                               u"\xDE00"
+                               u"A"s,
+                               "\xEF\xBF\xBD"
+                               "A"},
+                    EncodeCase{"HalvesInTheWrongOrder", u"\xDE00\xD83D"s,
+                               "\xEF\xBF\xBD\xEF\xBF\xBD"},
+                    EncodeCase{"HighHalfBeforeALetter",
+                               u"\xD83D"
+                               u"A"s,
+                               "\xEF\xBF\xBD"
+                               "A"}),
     [](const testing::TestParamInfo<EncodeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -34,7 +34,8 @@ class QuietHost : public TransferHost {
 std::vector<std::string> Program(int lines) {
   std::vector<std::string> program;
   for (int i = 1; i <= lines; ++i)
-    program.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + " OF THE PROGRAM\"");
+    program.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) +
+                      " OF THE PROGRAM\"");
   return program;
 }
 
@@ -71,8 +72,8 @@ class DevicePaceTest : public testing::Test {
   }
 
   // Runs the transfer of `program`; returns the error's message, "" when it was done.
-  std::string Run(const std::vector<std::string>& program, const TransferPacing& pacing, const DevicePace& pace,
-                  ReplySink sink = {}) {
+  std::string Run(const std::vector<std::string>& program, const TransferPacing& pacing,
+                  const DevicePace& pace, ReplySink sink = {}) {
     dir.Write("VESKA.BAS", FileOf(program));
     transfer.SetPacing(pacing);
     transfer.SetDevicePace(pace, std::move(sink));
@@ -170,15 +171,25 @@ TEST_F(DevicePaceTest, ADeviceThatDoesNotAnswerStopsTheTransferAtTheReplyTimeOut
   DevicePace ready = WaitFor("READY.");
   echo.replyTimeout = ready.replyTimeout = 400ms;
   const Case cases[] = {
-      {"never answers", {.echo = false, .prompt = ""}, ready,
+      {"never answers",
+       {.echo = false, .prompt = ""},
+       ready,
        "line 1: the device sent no prompt 'READY.' within 400 ms; it sent nothing"},
-      {"never echoes", {.echo = false, .prompt = ""}, echo,
+      {"never echoes",
+       {.echo = false, .prompt = ""},
+       echo,
        "line 1: the device echoed nothing within 400 ms; it sent nothing"},
-      {"answers garbage", {.echo = false, .prompt = "\xff\x01#?!\r\n"}, ready,
+      {"answers garbage",
+       {.echo = false, .prompt = "\xff\x01#?!\r\n"},
+       ready,
        "line 1: the device sent no prompt 'READY.' within 400 ms; it sent last: '\\xFF\\x01#?!\\r\\n'"},
-      {"echoes garbage", {.echo = false, .prompt = "#?!"}, echo,
+      {"echoes garbage",
+       {.echo = false, .prompt = "#?!"},
+       echo,
        "line 1, column 1: sent '1', device echoed '#'"},
-      {"answers half a prompt", {.echo = true, .prompt = "REA"}, ready,
+      {"answers half a prompt",
+       {.echo = true, .prompt = "REA"},
+       ready,
        "line 1: the device sent no prompt 'READY.' within 400 ms; it sent last: '10 PRINT \"LINE 1 OF THE "
        "PROGRAM\"\\r\\nREA'"},
   };

@@ -108,7 +108,12 @@ TEST(EchoCheck, MatchesTheLineAndAnyFormOfItsLineEnd) {
   using S = EchoCheck::State;
   const Case cases[] = {
       {"CR LF as sent", "10 A", {"10 A\r\n"}, S::Matched, 5, {}},
-      {"CR echoed as CR LF, then a prompt", "10 A", {"10 ", "A\r\n", "\r\nOk\r\n"}, S::Matched, 0, {}},
+      {"CR echoed as CR LF, then a prompt",
+       "10 A",
+       {"10 ", "A\r\n", "\r\nOk\r\n"},
+       S::Matched,
+       0,
+       {}},
       {"CR only", "10 A", {"10 A\r"}, S::Matched, 5, {}},
       {"LF only", "10 A", {"10 A\n>"}, S::Matched, 5, {}},
       {"the previous line's tail first", "20 B", {"\n\r\n20 B\r\n"}, S::Matched, 8, {}},
@@ -155,7 +160,8 @@ TEST(DeviceReplyMessages, NameTheLineTheColumnAndWhatTheDeviceSent) {
        "line 12: the device echoed nothing within 5000 ms; it sent nothing"},
       {EDeviceReply::Missing(K::NoEcho, 2, "", 4, milliseconds(300), "10 A"),
        "line 2, column 5: the device echoed nothing more within 300 ms; it sent last: '10 A'"},
-      {EDeviceReply::Missing(K::NoPrompt, 4, "Ok\r\n", 0, milliseconds(2000), "\x07Syntax error\r\nO"),
+      {EDeviceReply::Missing(K::NoPrompt, 4, "Ok\r\n", 0, milliseconds(2000),
+                             "\x07Syntax error\r\nO"),
        "line 4: the device sent no prompt 'Ok\\r\\n' within 2000 ms; it sent last: '\\x07Syntax error\\r\\nO'"},
   };
   for (const auto& [error, message] : cases) EXPECT_EQ(std::string(error.what()), message);

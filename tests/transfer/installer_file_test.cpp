@@ -87,13 +87,13 @@ INSTANTIATE_TEST_SUITE_P(
                     TrimCase{"  inner  blanks stay", "  inner  blanks stay"},
                     TrimCase{"ends in a bell\a\x7F", "ends in a bell"},
                     TrimCase{"ファイルが見つかりません。", "ファイルが見つかりません。"},
-                    TrimCase{". \r\n", ""},
-                    TrimCase{"", ""}),
+                    TrimCase{". \r\n", ""}, TrimCase{"", ""}),
     [](const testing::TestParamInfo<TrimCase>& info) {
       // The case's place, and the raw text's first letters and digits (ASCII only).
       std::string name = "Case" + std::to_string(info.index) + "_";
       for (const char* p = info.param.raw; *p && name.size() < 30; ++p)
-        if (static_cast<unsigned char>(*p) < 0x80 && std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+        if (static_cast<unsigned char>(*p) < 0x80 && std::isalnum(static_cast<unsigned char>(*p)))
+          name += *p;
       return name;
     });
 
@@ -111,21 +111,27 @@ struct LocaleTextCase {
 
 class LocaleTextTable : public testing::TestWithParam<LocaleTextCase> {};
 
-TEST_P(LocaleTextTable, ComesOutAsUtf8) { EXPECT_EQ(LocaleTextToUtf8(GetParam().text, GetParam().codeset), GetParam().utf8); }
+TEST_P(LocaleTextTable, ComesOutAsUtf8) {
+  EXPECT_EQ(LocaleTextToUtf8(GetParam().text, GetParam().codeset), GetParam().utf8);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Codesets, LocaleTextTable,
     testing::Values(
         // "そのようなファイル" in EUC-JP, and in Shift_JIS
-        LocaleTextCase{"EucJp", "EUC-JP", "\xA4\xBD\xA4\xCE\xA4\xE8\xA4\xA6\xA4\xCA\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB",
+        LocaleTextCase{"EucJp", "EUC-JP",
+                       "\xA4\xBD\xA4\xCE\xA4\xE8\xA4\xA6\xA4\xCA\xA5\xD5\xA5\xA1\xA5\xA4\xA5\xEB",
                        "そのようなファイル"},
         LocaleTextCase{"ShiftJis", "SHIFT_JIS", "\x83\x74\x83\x40\x83\x43\x83\x8B", "ファイル"},
         LocaleTextCase{"Latin1", "ISO-8859-1", "Op\xE9ration non permise", "Opération non permise"},
         LocaleTextCase{"AlreadyUtf8", "UTF-8", "Opération non permise", "Opération non permise"},
-        LocaleTextCase{"Ascii", "ANSI_X3.4-1968", "No such file or directory", "No such file or directory"},
+        LocaleTextCase{"Ascii", "ANSI_X3.4-1968", "No such file or directory",
+                       "No such file or directory"},
         LocaleTextCase{"UnknownCodeset", "VESKA-NO-SUCH-SET", "caf\xE9", "caf\xE9"},
         LocaleTextCase{"InvalidInItsCodeset", "EUC-JP", "\xA4", "\xA4"}),
-    [](const testing::TestParamInfo<LocaleTextCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<LocaleTextCase>& info) {
+      return std::string(info.param.name);
+    });
 
 // In a locale whose character set is not UTF-8 the system's text comes in that set; the error
 // box needs UTF-8. The locale is made for the test with localedef into a directory of its own,
@@ -133,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SystemErrorText, InAJapaneseEucLocaleIsConvertedToUtf8) {
   TempWorkingDir dir;
   const std::string made = "localedef -i ja_JP -f EUC-JP " + (dir.Path() / "ja_JP.eucJP").string() +
-                           " >/dev/null 2>&1 && localedef -i ja_JP -f UTF-8 " + (dir.Path() / "ja_JP.UTF-8").string() +
-                           " >/dev/null 2>&1";
+                           " >/dev/null 2>&1 && localedef -i ja_JP -f UTF-8 " +
+                           (dir.Path() / "ja_JP.UTF-8").string() + " >/dev/null 2>&1";
   if (std::system(made.c_str()) != 0)
     GTEST_SKIP() << "cannot make the ja_JP locales (Debian package locales missing?)";
   ::setenv("LOCPATH", dir.Path().c_str(), 1);
@@ -148,7 +154,8 @@ TEST(SystemErrorText, InAJapaneseEucLocaleIsConvertedToUtf8) {
   const std::string fromUtf8 = textIn("ja_JP.UTF-8");
   ::unsetenv("LOCPATH");
   ASSERT_NE(fromUtf8, "no locale");
-  if (fromUtf8 == std::strerror(ENOENT)) GTEST_SKIP() << "no Japanese messages of the C library (libc-l10n)";
+  if (fromUtf8 == std::strerror(ENOENT))
+    GTEST_SKIP() << "no Japanese messages of the C library (libc-l10n)";
   EXPECT_EQ(fromEuc, fromUtf8);
   EXPECT_NE(fromEuc.find("ファイル"), std::string::npos) << fromEuc;
 }
@@ -167,7 +174,8 @@ class InstallerFileTest : public testing::Test {
     return {};
   }
   static std::string Expected(const std::filesystem::path& full, int code) {
-    return "ファイル " + full.string() + " は開けません。 " + TrimSystemText(SystemErrorText(code)) + " ";
+    return "ファイル " + full.string() + " は開けません。 " +
+           TrimSystemText(SystemErrorText(code)) + " ";
   }
 
   TempWorkingDir dir_;
@@ -277,12 +285,14 @@ TEST_F(InstallerFileTest, RunningOutOfMemoryIsAFileErrorThatSaysSo) {
       LoadInstallerWire("VESKA.BAS");
       return std::string("loaded");
     } catch (const EInstallerFile& e) {
-      return e.What() == EInstallerFile::Kind::OutOfMemory ? std::string(e.what()) : "other kind: " + std::string(e.what());
+      return e.What() == EInstallerFile::Kind::OutOfMemory ? std::string(e.what())
+                                                           : "other kind: " + std::string(e.what());
     } catch (const std::exception& e) {
       return "not a file error: " + std::string(e.what());
     }
   });
-  EXPECT_EQ(report, "ファイル " + (dir_.Path() / "VESKA.BAS").string() + " は開けません。 Not enough memory to load it ");
+  EXPECT_EQ(report, "ファイル " + (dir_.Path() / "VESKA.BAS").string() +
+                        " は開けません。 Not enough memory to load it ");
 #endif
 }
 
@@ -303,12 +313,15 @@ TEST_F(InstallerFileTest, LoadKeepsTheFileBytesOfAnEightBitFile) {
 }
 
 TEST_F(InstallerFileTest, LoadReportsInvalidUtf8WithTheFullPath) {
-  dir_.Write("VESKA.BAS", "\xEF\xBB\xBF" "10 PRINT \"\xE3\x81\"\r\n");
+  dir_.Write("VESKA.BAS",
+             "\xEF\xBB\xBF"
+             "10 PRINT \"\xE3\x81\"\r\n");
   try {
     LoadInstallerWire("VESKA.BAS");
     FAIL() << "loaded invalid UTF-8";
   } catch (const EInstallerText& e) {
-    EXPECT_NE(std::string(e.what()).find((dir_.Path() / "VESKA.BAS").string()), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find((dir_.Path() / "VESKA.BAS").string()), std::string::npos)
+        << e.what();
   }
 }
 

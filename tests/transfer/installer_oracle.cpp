@@ -18,9 +18,12 @@ std::u16string DecodeInstallerText(std::string_view bytes, const std::string& pa
       if (!text) throw EInstallerText(EInstallerText::Kind::InvalidUtf8, path);
       return std::move(*text);
     }
-    case TextEncoding::Utf16LE: return DecodeUtf16(rest, false);
-    case TextEncoding::Utf16BE: return DecodeUtf16(rest, true);
-    case TextEncoding::CodePage: break;
+    case TextEncoding::Utf16LE:
+      return DecodeUtf16(rest, false);
+    case TextEncoding::Utf16BE:
+      return DecodeUtf16(rest, true);
+    case TextEncoding::CodePage:
+      break;
   }
   return DecodeCodePage(rest);
 }

@@ -35,27 +35,43 @@ TEST_P(DecodeTable, GivesTheTextWithoutItsMark) {
 
 INSTANTIATE_TEST_SUITE_P(
     Marks, DecodeTable,
-    testing::Values(
-        DecodeCase{"Empty", "", u""},
-        DecodeCase{"PlainAscii", "A\r\nB", u"A\r\nB"},
-        DecodeCase{"EightBitIsLatin1", "\x80\xA4\xE9\xFF", u"\u0080\u00A4\u00E9\u00FF"},
-        DecodeCase{"EightBitKeepsNulAndControls", "A\0\x1A\t"s, u"A\0\x1A\t"s},
-        DecodeCase{"Utf8MarkOnly", "\xEF\xBB\xBF", u""},
-        DecodeCase{"Utf8", "\xEF\xBB\xBF" "A\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80", u"A\u00E9\u3042\U0001F600"},
-        DecodeCase{"Utf16LeMarkOnly", "\xFF\xFE", u""},
-        DecodeCase{"Utf16Le", "\xFF\xFE" "A\0\x42\x30"s, u"A\u3042"},
-        DecodeCase{"Utf16LeOddByteIgnored", "\xFF\xFE" "A\0B"s, u"A"},
-        DecodeCase{"Utf16BeMarkOnly", "\xFE\xFF", u""},
-        DecodeCase{"Utf16Be", "\xFE\xFF" "\0A\x30\x42"s, u"A\u3042"},
-        DecodeCase{"Utf16BeOddByteIgnored", "\xFE\xFF" "\0AB"s, u"A"},
-        DecodeCase{"Utf16LoneSurrogateKept", "\xFF\xFE" "\x00\xD8"s, u"\xD800"},
-        // Shorter than a mark, or a mark only in part: 8-bit text as it stands.
-        DecodeCase{"HalfUtf8Mark", "\xEF\xBB", u"\u00EF\u00BB"},
-        DecodeCase{"SingleFF", "\xFF", u"\u00FF"},
-        DecodeCase{"MarkNotAtStart", "A\xEF\xBB\xBF", u"A\u00EF\u00BB\u00BF"},
-        // FF FE is tested before FE FF, and a UTF-8 mark before both.
-        DecodeCase{"FFFEFEFF", "\xFF\xFE\xFE\xFF", u"\uFFFE"},
-        DecodeCase{"Utf8MarkThenUtf16Mark", "\xEF\xBB\xBF\xEF\xBB\xBF", u"\uFEFF"}),
+    testing::Values(DecodeCase{"Empty", "", u""}, DecodeCase{"PlainAscii", "A\r\nB", u"A\r\nB"},
+                    DecodeCase{"EightBitIsLatin1", "\x80\xA4\xE9\xFF", u"\u0080\u00A4\u00E9\u00FF"},
+                    DecodeCase{"EightBitKeepsNulAndControls", "A\0\x1A\t"s, u"A\0\x1A\t"s},
+                    DecodeCase{"Utf8MarkOnly", "\xEF\xBB\xBF", u""},
+                    DecodeCase{"Utf8",
+                               "\xEF\xBB\xBF"
+                               "A\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80",
+                               u"A\u00E9\u3042\U0001F600"},
+                    DecodeCase{"Utf16LeMarkOnly", "\xFF\xFE", u""},
+                    DecodeCase{"Utf16Le",
+                               "\xFF\xFE"
+                               "A\0\x42\x30"s,
+                               u"A\u3042"},
+                    DecodeCase{"Utf16LeOddByteIgnored",
+                               "\xFF\xFE"
+                               "A\0B"s,
+                               u"A"},
+                    DecodeCase{"Utf16BeMarkOnly", "\xFE\xFF", u""},
+                    DecodeCase{"Utf16Be",
+                               "\xFE\xFF"
+                               "\0A\x30\x42"s,
+                               u"A\u3042"},
+                    DecodeCase{"Utf16BeOddByteIgnored",
+                               "\xFE\xFF"
+                               "\0AB"s,
+                               u"A"},
+                    DecodeCase{"Utf16LoneSurrogateKept",
+                               "\xFF\xFE"
+                               "\x00\xD8"s,
+                               u"\xD800"},
+                    // Shorter than a mark, or a mark only in part: 8-bit text as it stands.
+                    DecodeCase{"HalfUtf8Mark", "\xEF\xBB", u"\u00EF\u00BB"},
+                    DecodeCase{"SingleFF", "\xFF", u"\u00FF"},
+                    DecodeCase{"MarkNotAtStart", "A\xEF\xBB\xBF", u"A\u00EF\u00BB\u00BF"},
+                    // FF FE is tested before FE FF, and a UTF-8 mark before both.
+                    DecodeCase{"FFFEFEFF", "\xFF\xFE\xFE\xFF", u"\uFFFE"},
+                    DecodeCase{"Utf8MarkThenUtf16Mark", "\xEF\xBB\xBF\xEF\xBB\xBF", u"\uFEFF"}),
     [](const testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
 
 struct InvalidUtf8Case {
@@ -66,7 +82,10 @@ struct InvalidUtf8Case {
 class InvalidUtf8Table : public testing::TestWithParam<InvalidUtf8Case> {};
 
 TEST_P(InvalidUtf8Table, IsAnErrorNamingTheFile) {
-  const std::string bytes = "\xEF\xBB\xBF" "10 PRINT 1\r\n" + GetParam().rest + "\r\n20 END\r\n";
+  const std::string bytes =
+      "\xEF\xBB\xBF"
+      "10 PRINT 1\r\n" +
+      GetParam().rest + "\r\n20 END\r\n";
   try {
     DecodeInstallerText(bytes, "/home/u/VESKA.BAS");
     FAIL() << "decoded invalid UTF-8";
@@ -80,20 +99,23 @@ TEST_P(InvalidUtf8Table, IsAnErrorNamingTheFile) {
   EXPECT_NO_THROW(DecodeInstallerText(bytes.substr(3), "/home/u/VESKA.BAS"));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, InvalidUtf8Table,
-    testing::Values(InvalidUtf8Case{"LoneContinuation", "\x80"},
-                    InvalidUtf8Case{"BadLeadC0", "\xC0\x80"},
-                    InvalidUtf8Case{"BadLeadC1", "\xC1\xBF"},
-                    InvalidUtf8Case{"OverlongThree", "\xE0\x80\xAF"},
-                    InvalidUtf8Case{"OverlongFour", "\xF0\x8F\xBF\xBF"},
-                    InvalidUtf8Case{"EncodedSurrogate", "\xED\xA0\x80"},
-                    InvalidUtf8Case{"BeyondUnicode", "\xF4\x90\x80\x80"},
-                    InvalidUtf8Case{"LeadF5", "\xF5\x80\x80\x80"},
-                    InvalidUtf8Case{"LeadFF", "\xFF"},
-                    InvalidUtf8Case{"MissingContinuation", "\xE3\x81" "A"},
-                    InvalidUtf8Case{"TruncatedAtEnd", "\xE3\x81"}),
-    [](const testing::TestParamInfo<InvalidUtf8Case>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, InvalidUtf8Table,
+                         testing::Values(InvalidUtf8Case{"LoneContinuation", "\x80"},
+                                         InvalidUtf8Case{"BadLeadC0", "\xC0\x80"},
+                                         InvalidUtf8Case{"BadLeadC1", "\xC1\xBF"},
+                                         InvalidUtf8Case{"OverlongThree", "\xE0\x80\xAF"},
+                                         InvalidUtf8Case{"OverlongFour", "\xF0\x8F\xBF\xBF"},
+                                         InvalidUtf8Case{"EncodedSurrogate", "\xED\xA0\x80"},
+                                         InvalidUtf8Case{"BeyondUnicode", "\xF4\x90\x80\x80"},
+                                         InvalidUtf8Case{"LeadF5", "\xF5\x80\x80\x80"},
+                                         InvalidUtf8Case{"LeadFF", "\xFF"},
+                                         InvalidUtf8Case{"MissingContinuation",
+                                                         "\xE3\x81"
+                                                         "A"},
+                                         InvalidUtf8Case{"TruncatedAtEnd", "\xE3\x81"}),
+                         [](const testing::TestParamInfo<InvalidUtf8Case>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct SplitCase {
   const char* name;
@@ -113,25 +135,23 @@ TEST_P(SplitTable, CutsAsATextFileLoads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, SplitTable,
-    testing::Values(
-        SplitCase{"Empty", u"", {}},
-        SplitCase{"OneLineNoTerminator", u"A", {u"A"}},
-        SplitCase{"CrLf", u"A\r\nB\r\n", {u"A", u"B"}},
-        SplitCase{"CrLfNoFinalTerminator", u"A\r\nB", {u"A", u"B"}},
-        SplitCase{"LoneLf", u"A\nB\n", {u"A", u"B"}},
-        SplitCase{"LoneCr", u"A\rB\r", {u"A", u"B"}},
-        SplitCase{"LfCrGivesEmptyLine", u"A\n\rB", {u"A", u"", u"B"}},
-        SplitCase{"CrCrLfGivesEmptyLine", u"A\r\r\nB", {u"A", u"", u"B"}},
-        SplitCase{"BlankLinesKept", u"A\r\n\r\n\r\nB", {u"A", u"", u"", u"B"}},
-        SplitCase{"TerminatorOnly", u"\r\n", {u""}},
-        SplitCase{"TwoTerminators", u"\n\n", {u"", u""}},
-        SplitCase{"NulEndsText", u"A\r\nB\0C\r\nD"s, {u"A", u"B"}},
-        SplitCase{"NulAtLineStartEndsText", u"A\r\n\0B"s, {u"A"}},
-        SplitCase{"NulFirst", u"\0A"s, {}},
-        SplitCase{"NulAfterCr", u"A\r\0B"s, {u"A"}},
-        SplitCase{"ControlsAndBlanksStay", u"\x1A\r\n\tA \f \r\n", {u"\x1A", u"\tA \f "}},
-        SplitCase{"DuplicatesKept", u"X\nX\nX", {u"X", u"X", u"X"}},
-        SplitCase{"NonAsciiStays", u"\u3042\u00E9\r\n", {u"\u3042\u00E9"}}),
+    testing::Values(SplitCase{"Empty", u"", {}}, SplitCase{"OneLineNoTerminator", u"A", {u"A"}},
+                    SplitCase{"CrLf", u"A\r\nB\r\n", {u"A", u"B"}},
+                    SplitCase{"CrLfNoFinalTerminator", u"A\r\nB", {u"A", u"B"}},
+                    SplitCase{"LoneLf", u"A\nB\n", {u"A", u"B"}},
+                    SplitCase{"LoneCr", u"A\rB\r", {u"A", u"B"}},
+                    SplitCase{"LfCrGivesEmptyLine", u"A\n\rB", {u"A", u"", u"B"}},
+                    SplitCase{"CrCrLfGivesEmptyLine", u"A\r\r\nB", {u"A", u"", u"B"}},
+                    SplitCase{"BlankLinesKept", u"A\r\n\r\n\r\nB", {u"A", u"", u"", u"B"}},
+                    SplitCase{"TerminatorOnly", u"\r\n", {u""}},
+                    SplitCase{"TwoTerminators", u"\n\n", {u"", u""}},
+                    SplitCase{"NulEndsText", u"A\r\nB\0C\r\nD"s, {u"A", u"B"}},
+                    SplitCase{"NulAtLineStartEndsText", u"A\r\n\0B"s, {u"A"}},
+                    SplitCase{"NulFirst", u"\0A"s, {}}, SplitCase{"NulAfterCr", u"A\r\0B"s, {u"A"}},
+                    SplitCase{
+                        "ControlsAndBlanksStay", u"\x1A\r\n\tA \f \r\n", {u"\x1A", u"\tA \f "}},
+                    SplitCase{"DuplicatesKept", u"X\nX\nX", {u"X", u"X", u"X"}},
+                    SplitCase{"NonAsciiStays", u"\u3042\u00E9\r\n", {u"\u3042\u00E9"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.name); });
 
 // Latin-1 carries every byte through decoding and encoding unchanged, so a file without a mark

@@ -12,7 +12,8 @@
 class TempWorkingDir {
  public:
   TempWorkingDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "veska-transfer-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "veska-transfer-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     previous_ = std::filesystem::current_path();

@@ -31,10 +31,10 @@ TEST_F(CharDelayTest, StopPartWayEndsTheLine) {
     std::string arrived;
   };
   const Case cases[] = {
-      {1, "A\r\n"},      // text cut: CR LF
-      {2, "AB\r\n"},     // text whole, CR LF to go: the line's own CR LF
-      {3, "AB\r\n"},     // only LF to go: LF
-      {4, "AB\r\n"},     // the line is whole: a stop at the line boundary, nothing more
+      {1, "A\r\n"},   // text cut: CR LF
+      {2, "AB\r\n"},  // text whole, CR LF to go: the line's own CR LF
+      {3, "AB\r\n"},  // only LF to go: LF
+      {4, "AB\r\n"},  // the line is whole: a stop at the line boundary, nothing more
   };
   dir.Write("VESKA.BAS", "AB\nCD\n");
   std::size_t seen = 0;
@@ -62,9 +62,10 @@ TEST_F(CharDelayTest, HeldByteCountsWhatWentOut) {
     std::this_thread::sleep_for(100ms);  // the tty takes the XOFF before the third byte
   };
   const std::string message = RunExpecting<EShortWrite>();
-  EXPECT_EQ(message,
-            "The write of line 1 of 1 timed out: only 2 of its 6 bytes went out, so the device holds an "
-            "incomplete program");
+  EXPECT_EQ(
+      message,
+      "The write of line 1 of 1 timed out: only 2 of its 6 bytes went out, so the device holds an "
+      "incomplete program");
   pty.SendFromDevice("\x11");
   EXPECT_EQ(DeviceGot(2), "AB");
 }
@@ -82,7 +83,8 @@ TEST_F(TransferTest, LineDelayOverridesTheRatesPause) {
   transfer.SetPacing({150ms, 0ms});
   EXPECT_EQ(RunExpecting(), "");
   ASSERT_EQ(lamp.writes.size(), 8u);
-  for (std::size_t i = 5; i < 8; ++i) EXPECT_GE(lamp.writes[i] - lamp.writes[i - 1], 150ms - 5ms) << i;
+  for (std::size_t i = 5; i < 8; ++i)
+    EXPECT_GE(lamp.writes[i] - lamp.writes[i - 1], 150ms - 5ms) << i;
 }
 
 }  // namespace

@@ -46,7 +46,8 @@ TEST_F(TransferFailureTest, PortThatCannotBeOpenedStopsBeforeTheFileIsRead) {
     FAIL() << "no error";
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), ceOpen);
-    EXPECT_EQ(std::string(e.what()), "Unable to open com port (Error: " + std::to_string(ENOENT) + ")");
+    EXPECT_EQ(std::string(e.what()),
+              "Unable to open com port (Error: " + std::to_string(ENOENT) + ")");
   }
   EXPECT_EQ(host.log, kFailed);
   EXPECT_FALSE(port.Connected());
@@ -99,16 +100,21 @@ struct FileKindCase {
 void PrintTo(const FileKindCase& c, std::ostream* os) { *os << c.name; }
 
 void MakeFifo(const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }
-void MakeLinkToZero(const std::filesystem::path& file) { std::filesystem::create_symlink("/dev/zero", file); }
+void MakeLinkToZero(const std::filesystem::path& file) {
+  std::filesystem::create_symlink("/dev/zero", file);
+}
 void MakeDirectory(const std::filesystem::path& file) { std::filesystem::create_directory(file); }
 void MakeSparse(const std::filesystem::path& file, std::uint64_t size) {
   std::ofstream(file).flush();
   ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(size)), 0) << std::strerror(errno);
 }
-void MakeJustTooLarge(const std::filesystem::path& file) { MakeSparse(file, kInstallerSizeLimit + 1); }
+void MakeJustTooLarge(const std::filesystem::path& file) {
+  MakeSparse(file, kInstallerSizeLimit + 1);
+}
 void MakeHundredGiB(const std::filesystem::path& file) { MakeSparse(file, 100ull << 30); }
 
-class FileKindTable : public TransferFailureTest, public testing::WithParamInterface<FileKindCase> {};
+class FileKindTable : public TransferFailureTest,
+                      public testing::WithParamInterface<FileKindCase> {};
 
 TEST_P(FileKindTable, IsRefusedAtOnceWithNothingSent) {
   const FileKindCase& c = GetParam();
@@ -119,7 +125,8 @@ TEST_P(FileKindTable, IsRefusedAtOnceWithNothingSent) {
     transfer.Run(InstallerChoice::Veska);
     FAIL() << "no error";
   } catch (const EInstallerFile& e) {
-    EXPECT_EQ(std::string(e.what()), "ファイル " + file.string() + " は開けません。 " + c.reason + " ");
+    EXPECT_EQ(std::string(e.what()),
+              "ファイル " + file.string() + " は開けません。 " + c.reason + " ");
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_EQ(host.log, kFailed);
@@ -134,12 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                     FileKindCase{"Directory", MakeDirectory, "Is a directory"},
                     FileKindCase{"SparseJustOverTheLimit", MakeJustTooLarge,
                                  "Larger than 64 MiB, too large for an installer"},
-                    FileKindCase{"Sparse100GiB", MakeHundredGiB, "Larger than 64 MiB, too large for an installer"}),
+                    FileKindCase{"Sparse100GiB", MakeHundredGiB,
+                                 "Larger than 64 MiB, too large for an installer"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A UTF-8 file with an invalid sequence is refused as a whole rather than sent as 0x1A alone.
 TEST_F(TransferFailureTest, InvalidUtf8SendsNothing) {
-  dir.Write("VESKA.BAS", "\xEF\xBB\xBF" "10 PRINT 1\r\n20 PRINT \"\xC3\"\r\n30 END\r\n");
+  dir.Write("VESKA.BAS",
+            "\xEF\xBB\xBF"
+            "10 PRINT 1\r\n20 PRINT \"\xC3\"\r\n30 END\r\n");
   try {
     transfer.Run(InstallerChoice::Veska);
     FAIL() << "no error";
@@ -154,7 +164,9 @@ TEST_F(TransferFailureTest, InvalidUtf8SendsNothing) {
 
 // A character the code page cannot carry is found before the first line goes out.
 TEST_F(TransferFailureTest, UnencodableCharacterSendsNothingAndNamesTheLine) {
-  dir.Write("VESKA.BAS", "\xEF\xBB\xBF" "10 PRINT 1\r\n20 PRINT \"\xC3\xA9\"\r\n30 PRINT \"\xE3\x81\x82\"\r\n");
+  dir.Write("VESKA.BAS",
+            "\xEF\xBB\xBF"
+            "10 PRINT 1\r\n20 PRINT \"\xC3\xA9\"\r\n30 PRINT \"\xE3\x81\x82\"\r\n");
   try {
     transfer.Run(InstallerChoice::Veska);
     FAIL() << "no error";
@@ -253,9 +265,10 @@ TEST_F(TransferFailureTest, HeldXoffIsAShortWriteError) {
     EXPECT_EQ(e.Line(), 1u);
     EXPECT_EQ(e.Sent(), 0u);
     EXPECT_EQ(e.Total(), 12u);
-    EXPECT_STREQ(e.what(),
-                 "The write of line 1 of 2 timed out: only 0 of its 12 bytes went out, so the device "
-                 "holds an incomplete program");
+    EXPECT_STREQ(
+        e.what(),
+        "The write of line 1 of 2 timed out: only 0 of its 12 bytes went out, so the device "
+        "holds an incomplete program");
   }
   EXPECT_EQ(lamp.writes.size(), 1u);  // no further line, no 0x1A
   EXPECT_EQ(host.log, kFailed);
@@ -284,9 +297,10 @@ TEST_F(TransferFailureTest, XoffBeforeTheEndOfFileByteSaysItWasNotSent) {
   } catch (const EShortWrite& e) {
     EXPECT_EQ(e.What(), EShortWrite::Part::EndOfFile);
     EXPECT_EQ(e.Sent(), 0u);
-    EXPECT_STREQ(e.what(),
-                 "The write of the end-of-file byte 0x1A timed out: it was not sent, so the device holds an "
-                 "incomplete program");
+    EXPECT_STREQ(
+        e.what(),
+        "The write of the end-of-file byte 0x1A timed out: it was not sent, so the device holds an "
+        "incomplete program");
   }
   EXPECT_EQ(lamp.writes.size(), 3u);  // two lines and the end-of-file byte
   EXPECT_EQ(host.log, kFailed);
@@ -375,7 +389,7 @@ TEST_F(TransferFailureTest, ALineEndHeldOffIsAShortWriteAndTheNextRetryStillEnds
   ASSERT_TRUE(port.MayHoldCutLine());
   pty.SendFromDevice("\x13");
   std::this_thread::sleep_for(100ms);  // let the tty take the XOFF before the next write
-  pty.StartRecording();  // the device reads again, but holds the line off
+  pty.StartRecording();                // the device reads again, but holds the line off
   ASSERT_EQ(pty.WaitForBytes(cut, 2s).size(), cut);
   const std::string program = "10 END\r\n";
   dir.Write("VESKA.BAS", program);
@@ -385,9 +399,10 @@ TEST_F(TransferFailureTest, ALineEndHeldOffIsAShortWriteAndTheNextRetryStillEnds
   } catch (const EShortWrite& e) {
     EXPECT_EQ(e.What(), EShortWrite::Part::LineEnd);
     EXPECT_EQ(e.Sent(), 0u);
-    EXPECT_STREQ(e.what(),
-                 "The write of the line end that closes the line cut off last time timed out: only 0 of its 2 "
-                 "bytes went out, so the device holds an incomplete program");
+    EXPECT_STREQ(
+        e.what(),
+        "The write of the line end that closes the line cut off last time timed out: only 0 of its 2 "
+        "bytes went out, so the device holds an incomplete program");
   }
   EXPECT_TRUE(port.MayHoldCutLine());
   pty.SendFromDevice("\x11");

@@ -91,7 +91,8 @@ TEST_P(ReplugTest, TheRetryOnTheReturningAdapterFirstEndsTheCutLine) {
   }
   ASSERT_FALSE(port.Connected()) << "the port closed itself on the vanished adapter";
   ASSERT_FALSE(kept.empty());
-  ASSERT_EQ(kept.find_first_not_of('x'), std::string::npos) << "the device holds the start of the long line";
+  ASSERT_EQ(kept.find_first_not_of('x'), std::string::npos)
+      << "the device holds the start of the long line";
 
   // The adapter comes back under the same name: a new pair behind the same link.
   PtyPair second;
@@ -108,7 +109,10 @@ TEST_P(ReplugTest, TheRetryOnTheReturningAdapterFirstEndsTheCutLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AdapterGone, ReplugTest,
-                         testing::Values(Replug{"MidWrite", true}, Replug{"IdleAfterATimedOutWrite", false}),
-                         [](const testing::TestParamInfo<Replug>& info) { return info.param.name; });
+                         testing::Values(Replug{"MidWrite", true},
+                                         Replug{"IdleAfterATimedOutWrite", false}),
+                         [](const testing::TestParamInfo<Replug>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -31,20 +31,26 @@ TEST_P(ShortWriteTexts, SayWhatWasCutShort) {
 INSTANTIATE_TEST_SUITE_P(
     Parts, ShortWriteTexts,
     testing::Values(
-        ShortWriteCase{"LineNothingSent", EShortWrite::Part::Line, 1, 2, 0, 12,
-                       "The write of line 1 of 2 timed out: only 0 of its 12 bytes went out, so the device holds "
-                       "an incomplete program"},
-        ShortWriteCase{"LinePartlySent", EShortWrite::Part::Line, 7, 30, 5, 14,
-                       "The write of line 7 of 30 timed out: only 5 of its 14 bytes went out, so the device holds "
-                       "an incomplete program"},
+        ShortWriteCase{
+            "LineNothingSent", EShortWrite::Part::Line, 1, 2, 0, 12,
+            "The write of line 1 of 2 timed out: only 0 of its 12 bytes went out, so the device holds "
+            "an incomplete program"},
+        ShortWriteCase{
+            "LinePartlySent", EShortWrite::Part::Line, 7, 30, 5, 14,
+            "The write of line 7 of 30 timed out: only 5 of its 14 bytes went out, so the device holds "
+            "an incomplete program"},
         // One byte that either went or did not: a count of it tells the user nothing.
-        ShortWriteCase{"EndOfFileByte", EShortWrite::Part::EndOfFile, 0, 2, 0, 1,
-                       "The write of the end-of-file byte 0x1A timed out: it was not sent, so the device holds an "
-                       "incomplete program"},
-        ShortWriteCase{"LineEnd", EShortWrite::Part::LineEnd, 0, 2, 0, 2,
-                       "The write of the line end that closes the line cut off last time timed out: only 0 of its "
-                       "2 bytes went out, so the device holds an incomplete program"}),
-    [](const testing::TestParamInfo<ShortWriteCase>& info) { return std::string(info.param.name); });
+        ShortWriteCase{
+            "EndOfFileByte", EShortWrite::Part::EndOfFile, 0, 2, 0, 1,
+            "The write of the end-of-file byte 0x1A timed out: it was not sent, so the device holds an "
+            "incomplete program"},
+        ShortWriteCase{
+            "LineEnd", EShortWrite::Part::LineEnd, 0, 2, 0, 2,
+            "The write of the line end that closes the line cut off last time timed out: only 0 of its "
+            "2 bytes went out, so the device holds an incomplete program"}),
+    [](const testing::TestParamInfo<ShortWriteCase>& info) {
+      return std::string(info.param.name);
+    });
 
 struct CharacterCase {
   const char* name;
@@ -66,22 +72,24 @@ TEST_P(UnencodableCharacterTexts, NameTheLineAndTheCharacter) {
   } catch (const EInstallerText& e) {
     EXPECT_EQ(e.What(), EInstallerText::Kind::Unencodable);
     EXPECT_EQ(e.Line(), c.line);
-    EXPECT_EQ(std::string(e.what()), "Line " + std::to_string(c.line) + " of /d/VESKA.BAS holds the character " +
-                                         c.character + ", which the 8-bit code page cannot carry; nothing was sent");
+    EXPECT_EQ(std::string(e.what()),
+              "Line " + std::to_string(c.line) + " of /d/VESKA.BAS holds the character " +
+                  c.character + ", which the 8-bit code page cannot carry; nothing was sent");
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, UnencodableCharacterTexts,
-    testing::Values(CharacterCase{"Hiragana", u"10 REM\r\n20 PRINT \"\u3042\"\r\n", 2, "U+3042"},
-                    CharacterCase{"OutsideTheBasicPlane", u"A\nB\n10 PRINT \"\U0001F600\"\n", 3, "U+1F600"},
-                    CharacterCase{"LastPlane", u"\U0010FFFD", 1, "U+10FFFD"},
-                    CharacterCase{"AfterAnEncodableOne", u"\u00E9\U0001F600", 1, "U+1F600"},
-                    // Halves without their partner are named as they stand.
-                    CharacterCase{"LoneFirstHalf", std::u16string(u"A") + char16_t(0xD83D), 1, "U+D83D"},
-                    CharacterCase{"FirstHalfBeforeAnother", std::u16string(u"A") + char16_t(0xD83D) + u"B", 1,
-                                  "U+D83D"},
-                    CharacterCase{"LoneSecondHalf", std::u16string(1, char16_t(0xDC00)), 1, "U+DC00"}),
+    testing::Values(
+        CharacterCase{"Hiragana", u"10 REM\r\n20 PRINT \"\u3042\"\r\n", 2, "U+3042"},
+        CharacterCase{"OutsideTheBasicPlane", u"A\nB\n10 PRINT \"\U0001F600\"\n", 3, "U+1F600"},
+        CharacterCase{"LastPlane", u"\U0010FFFD", 1, "U+10FFFD"},
+        CharacterCase{"AfterAnEncodableOne", u"\u00E9\U0001F600", 1, "U+1F600"},
+        // Halves without their partner are named as they stand.
+        CharacterCase{"LoneFirstHalf", std::u16string(u"A") + char16_t(0xD83D), 1, "U+D83D"},
+        CharacterCase{"FirstHalfBeforeAnother", std::u16string(u"A") + char16_t(0xD83D) + u"B", 1,
+                      "U+D83D"},
+        CharacterCase{"LoneSecondHalf", std::u16string(1, char16_t(0xDC00)), 1, "U+DC00"}),
     [](const testing::TestParamInfo<CharacterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,7 +30,8 @@ class PacingTest : public TransferTest {
   // Sends lines at the given rate; returns the arrival times (lines, then 0x1A).
   std::vector<Clock::time_point> TransferAt(TBaudRate rate, int lines) {
     std::string file, wire;
-    for (int i = 1; i <= lines; ++i) file += std::to_string(i * 10) + " PRINT " + std::to_string(i) + "\n";
+    for (int i = 1; i <= lines; ++i)
+      file += std::to_string(i * 10) + " PRINT " + std::to_string(i) + "\n";
     dir.Write("VESKA.BAS", file);
     port.SetBaudRate(rate);
     const std::size_t before = pty.Received().size();
@@ -113,7 +114,9 @@ TEST_F(PacingTest, ASharedWireSendsTheSameBytesEachTime) {
   EXPECT_EQ(transfer.Run(wire), TransferOutcome::Sent);
   transfer.SetLineEndFirst(true);
   EXPECT_EQ(transfer.Run(wire), TransferOutcome::Sent);
-  EXPECT_EQ(DeviceGot(13 + 15), "10 A\r\n20 B\r\n\x1A" "\r\n10 A\r\n20 B\r\n\x1A");
+  EXPECT_EQ(DeviceGot(13 + 15),
+            "10 A\r\n20 B\r\n\x1A"
+            "\r\n10 A\r\n20 B\r\n\x1A");
 }
 
 }  // namespace

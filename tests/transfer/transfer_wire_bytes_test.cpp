@@ -65,8 +65,7 @@ const std::string kProgramWire = "10 PRINT \"\xE9t\xE9\"\r\n20 END\r\n\x1A";
 INSTANTIATE_TEST_SUITE_P(
     Files, WireTable,
     testing::Values(
-        WireCase{"Empty", "", "\x1A", 0},
-        WireCase{"Utf8MarkOnly", kUtf8Mark, "\x1A", 0},
+        WireCase{"Empty", "", "\x1A", 0}, WireCase{"Utf8MarkOnly", kUtf8Mark, "\x1A", 0},
         WireCase{"Utf16MarkOnly", "\xFF\xFE", "\x1A", 0},
         WireCase{"TwoLinesWithFinalCrLf", "A\r\nB\r\n", "A\r\nB\r\n\x1A", 2},
         WireCase{"TwoLinesWithoutFinalCrLf", "A\r\nB", "A\r\nB\r\n\x1A", 2},
@@ -76,10 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
         WireCase{"CrCrLfGivesEmptyLine", "A\r\r\nB", "A\r\n\r\nB\r\n\x1A", 3},
         WireCase{"NulEndsTheText", "10 A\r\n20 B\0 junk\r\n30 C\r\n"s, "10 A\r\n20 B\r\n\x1A", 2},
         WireCase{"LastLineLoneCtrlZ", "10 END\r\n\x1A", "10 END\r\n\x1A\r\n\x1A", 2},
-        WireCase{"TabsFormFeedsTrailingBlanksStay", "\t10 REM \f  \r\n", "\t10 REM \f  \r\n\x1A", 1},
+        WireCase{"TabsFormFeedsTrailingBlanksStay", "\t10 REM \f  \r\n", "\t10 REM \f  \r\n\x1A",
+                 1},
         WireCase{"EightBit", kProgram, kProgramWire, 2},
         WireCase{"EightBitHighBytesAsStored", HighBytes() + "\r\n", HighBytes() + "\r\n\x1A", 1},
-        WireCase{"Utf8WithMark", kUtf8Mark + "10 PRINT \"\xC3\xA9t\xC3\xA9\"\r\n20 END\r\n", kProgramWire, 2},
+        WireCase{"Utf8WithMark", kUtf8Mark + "10 PRINT \"\xC3\xA9t\xC3\xA9\"\r\n20 END\r\n",
+                 kProgramWire, 2},
         WireCase{"Utf16LeWithMark", Utf16(kProgramText, false), kProgramWire, 2},
         WireCase{"Utf16BeWithMark", Utf16(kProgramText, true), kProgramWire, 2}),
     [](const testing::TestParamInfo<WireCase>& info) { return std::string(info.param.name); });
@@ -128,7 +129,9 @@ TEST_F(TransferTest, SecondTransferOpensAgain) {
   dir.Write("VESKA.BAS", "A\n");
   EXPECT_EQ(RunExpecting(), "");
   EXPECT_EQ(RunExpecting(), "");
-  EXPECT_EQ(DeviceGot(8), "A\r\n\x1A" "A\r\n\x1A");
+  EXPECT_EQ(DeviceGot(8),
+            "A\r\n\x1A"
+            "A\r\n\x1A");
   EXPECT_EQ(lamp.opens.size(), 2u);
   EXPECT_EQ(lamp.closes.size(), 2u);
   EXPECT_EQ(host.log, (std::vector<std::string>{"done", "done"}));
@@ -146,7 +149,9 @@ class StopTable : public TransferTest, public testing::WithParamInterface<StopCa
 
 TEST_P(StopTable, EndsAtALineBoundaryWithoutTheEndOfFile) {
   dir.Write("VESKA.BAS", "10 A\r\n20 B\r\n30 C\r\n");
-  host.stopWhen = [this] { return !host.progress.empty() && host.progress.back().line >= GetParam().afterLine; };
+  host.stopWhen = [this] {
+    return !host.progress.empty() && host.progress.back().line >= GetParam().afterLine;
+  };
   EXPECT_EQ(RunExpecting(), "");
   pty.WaitForBytes(GetParam().wire.size(), std::chrono::seconds(5));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // nothing else follows

@@ -31,7 +31,9 @@ TEST(AccessKey, EverySetupListHasItsOwnKeyFromItsCaption) {
   for (const setup_dialog_layout::ListRow& row : setup_dialog_layout::kRows) {
     const std::string marked = WithAccessKey(row.caption, row.accessKey);
     EXPECT_NE(marked.find('&'), std::string::npos) << row.caption << " lacks its key";
-    EXPECT_TRUE(keys.insert(static_cast<char>(std::tolower(static_cast<unsigned char>(row.accessKey)))).second)
+    EXPECT_TRUE(
+        keys.insert(static_cast<char>(std::tolower(static_cast<unsigned char>(row.accessKey))))
+            .second)
         << row.caption << ": key '" << row.accessKey << "' taken twice";
   }
 }

@@ -57,7 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
                         d.WriteFile("VESKA.BAS", "10 REM\r\n");
                       },
                       InstallerChoice::VeskaC, "VESKAC.BAS found.", kNavy, true},
-        DetectionCase{"only_veska", [](const WorkingDirectory& d) { d.WriteFile("VESKA.BAS", "10 REM\r\n"); },
+        DetectionCase{"only_veska",
+                      [](const WorkingDirectory& d) { d.WriteFile("VESKA.BAS", "10 REM\r\n"); },
                       InstallerChoice::Veska, "VESKA.BAS found.", kNavy, true},
         DetectionCase{"neither", [](const WorkingDirectory&) {}, InstallerChoice::None,
                       "VESKA installer not found.", kRed, false},
@@ -94,7 +95,9 @@ INSTANTIATE_TEST_SUITE_P(
         DetectionCase{"other_letter_case_is_another_name",
                       [](const WorkingDirectory& d) { d.WriteFile("veska.bas", "10 REM\r\n"); },
                       InstallerChoice::None, "VESKA installer not found.", kRed, false}),
-    [](const ::testing::TestParamInfo<DetectionCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DetectionCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(PresenceTest, AFifoIsAnEntryThatIsNotADirectory) {
   WorkingDirectory dir;

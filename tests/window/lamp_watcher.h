@@ -19,7 +19,9 @@ struct Moment {
 
 class LampWatcher : public ComIndicator {
  public:
-  explicit LampWatcher(MainWindow& window) : window_(window) { window_.ComPort().BindIndicator(*this); }
+  explicit LampWatcher(MainWindow& window) : window_(window) {
+    window_.ComPort().BindIndicator(*this);
+  }
   ~LampWatcher() override { Unbind(); }
   void Unbind() {
     if (bound_) window_.ComPort().UnbindIndicator(*this);
@@ -34,7 +36,8 @@ class LampWatcher : public ComIndicator {
 
  private:
   void Record(Moment::What what, bool on) {
-    moments.push_back({what, on, window_.ConnectionLamp().Lit(), window_.TransmitLamp().Lit(), window_.Phase()});
+    moments.push_back(
+        {what, on, window_.ConnectionLamp().Lit(), window_.TransmitLamp().Lit(), window_.Phase()});
     if (onMoment) onMoment(moments.back());
   }
 

@@ -51,7 +51,8 @@ TEST_F(TransferCommand, SendsTheInstallerAndShowsDoneWithTheLampsFollowingThePor
   std::vector<TxChange> txChanges;
   view.onLampRepaint = [&](const TComLed& lamp) {
     if (&lamp == &window.TransmitLamp())
-      txChanges.push_back({lamp.Lit(), window.ComPort().Connected(), window.ConnectionLamp().Lit()});
+      txChanges.push_back(
+          {lamp.Lit(), window.ComPort().Connected(), window.ConnectionLamp().Lit()});
   };
   bool closedAtDone = false;
   std::string receivedAtDone;
@@ -282,14 +283,17 @@ TEST_F(TransferCommand, TheStatusLineCountsTheLinesAndComesBackBeforeDone) {
   ASSERT_EQ(view.boxes.size(), 1u);
   EXPECT_EQ(view.boxes[0].text, "Done.");
   // Three lines, then 0x1A while the last line's count still shows.
-  EXPECT_EQ(statusAtWrites, (std::vector<std::string>{"Sending line 1 of 3", "Sending line 2 of 3",
-                                                      "Sending line 3 of 3", "Sending line 3 of 3"}));
+  EXPECT_EQ(statusAtWrites,
+            (std::vector<std::string>{"Sending line 1 of 3", "Sending line 2 of 3",
+                                      "Sending line 3 of 3", "Sending line 3 of 3"}));
   EXPECT_EQ(statusAtDone, "VESKA.BAS found.");
   EXPECT_EQ(view.status, "VESKA.BAS found.");
   EXPECT_EQ(view.statusColour, kStatusNavy);
   using T = RecordingView::Task;
-  EXPECT_EQ(taskAtDone, (std::vector<T>{{TaskProgress::Normal, 1, 3}, {TaskProgress::Normal, 2, 3},
-                                        {TaskProgress::Normal, 3, 3}, {TaskProgress::None, 0, 0}}));
+  EXPECT_EQ(taskAtDone, (std::vector<T>{{TaskProgress::Normal, 1, 3},
+                                        {TaskProgress::Normal, 2, 3},
+                                        {TaskProgress::Normal, 3, 3},
+                                        {TaskProgress::None, 0, 0}}));
   EXPECT_EQ(view.taskProgress, taskAtDone);
 }
 
@@ -300,7 +304,8 @@ TEST_F(TransferCommand, AfterAFailureTheStatusLineComesBackBeforeTheErrorBox) {
   LampWatcher watcher(window);
   watcher.onMoment = [&](const Moment& m) {
     // The device holds XOFF from the second line on.
-    if (m.what == Moment::Transmission && m.on && view.status == "Sending line 1 of 2") device.SendFromDevice("\x13");
+    if (m.what == Moment::Transmission && m.on && view.status == "Sending line 1 of 2")
+      device.SendFromDevice("\x13");
   };
   std::string statusAtBox;
   std::vector<RecordingView::Task> taskAtBox;
@@ -346,7 +351,8 @@ TEST_F(TransferCommand, ACloseDuringAHeldWriteThatFailsIsHonouredAfterTheErrorBo
   if (user.joinable()) user.join();
   ASSERT_EQ(view.boxes.size(), 1u);
   EXPECT_EQ(view.boxes[0].kind, ShownBox::Error);
-  EXPECT_EQ(view.boxes[0].text.rfind("The write of line 1 of 3 timed out", 0), 0u) << view.boxes[0].text;
+  EXPECT_EQ(view.boxes[0].text.rfind("The write of line 1 of 3 timed out", 0), 0u)
+      << view.boxes[0].text;
   EXPECT_EQ(view.setupDialogs, 0);
   EXPECT_EQ(closesAtBox, 0);
   EXPECT_TRUE(window.CloseRequested());
@@ -361,7 +367,8 @@ TEST_F(TransferCommand, AnEndRequestStopsTheTransferAtTheNextLineBoundaryAndClos
   int writes = 0;
   // Given during line 1's write, taken at the next lamp change: the start of line 2's write.
   watcher.onMoment = [&](const Moment& m) {
-    if (m.what == Moment::Transmission && m.on && ++writes == 1) view.Input([&] { window.OnEndRequested(); });
+    if (m.what == Moment::Transmission && m.on && ++writes == 1)
+      view.Input([&] { window.OnEndRequested(); });
   };
   window.OnTransferPressed();
 
@@ -410,7 +417,8 @@ TEST_F(TransferCommand, AnEndRequestDuringAHeldWriteThatFailsWritesTheErrorInste
   if (signal.joinable()) signal.join();
   EXPECT_TRUE(view.boxes.empty());
   ASSERT_EQ(view.errorLines.size(), 1u);
-  EXPECT_EQ(view.errorLines[0].rfind("Send: The write of line 1 of 3 timed out", 0), 0u) << view.errorLines[0];
+  EXPECT_EQ(view.errorLines[0].rfind("Send: The write of line 1 of 3 timed out", 0), 0u)
+      << view.errorLines[0];
   EXPECT_EQ(view.closes, 1);
   device.SendFromDevice("\x11");
 }

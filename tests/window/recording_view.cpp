@@ -4,7 +4,8 @@
 
 void RecordingView::Input(std::function<void()> action) { PostToUiThread(std::move(action)); }
 
-bool RecordingView::RunUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit) {
+bool RecordingView::RunUntil(const std::function<bool()>& condition,
+                             std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;

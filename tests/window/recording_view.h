@@ -21,7 +21,9 @@ struct ShownBox {
 
 class RecordingView : public MainWindowView {
  public:
-  RecordingView() { posted_.SetWake([] { return true; }); }  // processed by ProcessPendingEvents
+  RecordingView() {
+    posted_.SetWake([] { return true; });
+  }  // processed by ProcessPendingEvents
 
   // The behaviour this view belongs to: CloseWindow asks it, as a real window's close does.
   void Attach(MainWindow& window) { window_ = &window; }

@@ -40,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TitleCase{"cut_at_first_full_stop", u"C:\\Tools\\SEND.TOOL.EXE", u"Send"},
                       TitleCase{"already_lower", u"xfer.exe", u"xfer"},
                       TitleCase{"full_stop_in_a_folder", u"D:\\a.b\\VeskaSend.exe", u"Veskasend"},
-                      TitleCase{"slash_and_no_extension", u"/usr/local/bin/veskasend", u"veskasend"},
+                      TitleCase{"slash_and_no_extension", u"/usr/local/bin/veskasend",
+                                u"veskasend"},
                       TitleCase{"the_later_separator_wins", u"C:\\mixed/dir\\ABC.exe", u"Abc"},
                       TitleCase{"cut_at_once", u"C:/Tools/.hidden", u""},
                       TitleCase{"one_letter", u"C:\\Tools\\X.EXE", u"X"},
@@ -70,20 +71,16 @@ TEST_P(ErrorBoxTextTest, AppendsAFullStopAfterACharacterAboveU002E) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ErrorBoxTextTest,
-    ::testing::Values(StopCase{"letter", u"Port Not Open", u"Port Not Open."},
-                      StopCase{"closing_parenthesis", u"Unable to open com port (Error: 2)",
-                               u"Unable to open com port (Error: 2)"},
-                      StopCase{"full_stop", u"Done.", u"Done."},
-                      StopCase{"exclamation_mark", u"Stop!", u"Stop!"},
-                      StopCase{"question_mark", u"Why?", u"Why?."},
-                      StopCase{"ideographic_full_stop", u"終わり。", u"終わり。."},
-                      StopCase{"empty", u"", u""},
-                      StopCase{"digit", u"code 7", u"code 7."},
-                      StopCase{"colon", u"label:", u"label:."},
-                      StopCase{"space", u"trailing ", u"trailing "},
-                      StopCase{"comma", u"a,", u"a,"},
-                      StopCase{"hyphen_below", u"a-", u"a-"},
-                      StopCase{"slash_above", u"a/", u"a/."}),
+    ::testing::Values(
+        StopCase{"letter", u"Port Not Open", u"Port Not Open."},
+        StopCase{"closing_parenthesis", u"Unable to open com port (Error: 2)",
+                 u"Unable to open com port (Error: 2)"},
+        StopCase{"full_stop", u"Done.", u"Done."}, StopCase{"exclamation_mark", u"Stop!", u"Stop!"},
+        StopCase{"question_mark", u"Why?", u"Why?."},
+        StopCase{"ideographic_full_stop", u"終わり。", u"終わり。."}, StopCase{"empty", u"", u""},
+        StopCase{"digit", u"code 7", u"code 7."}, StopCase{"colon", u"label:", u"label:."},
+        StopCase{"space", u"trailing ", u"trailing "}, StopCase{"comma", u"a,", u"a,"},
+        StopCase{"hyphen_below", u"a-", u"a-"}, StopCase{"slash_above", u"a/", u"a/."}),
     [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 TEST(ErrorText, TakesTheErrorsWordsButSaysWhatRanOutOfMemory) {
@@ -110,19 +107,22 @@ TEST_P(InstallerStatusTest, TheStatusLineFollowsTheChoice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InstallerStatusTest,
-    ::testing::Values(StatusCase{"veskac", InstallerChoice::VeskaC, {"VESKAC.BAS found.", Rgb{0, 0, 128}, true}},
-                      StatusCase{"veska", InstallerChoice::Veska, {"VESKA.BAS found.", Rgb{0, 0, 128}, true}},
-                      StatusCase{"none", InstallerChoice::None, {"VESKA installer not found.", Rgb{255, 0, 0}, false}}),
+    ::testing::Values(
+        StatusCase{"veskac", InstallerChoice::VeskaC, {"VESKAC.BAS found.", Rgb{0, 0, 128}, true}},
+        StatusCase{"veska", InstallerChoice::Veska, {"VESKA.BAS found.", Rgb{0, 0, 128}, true}},
+        StatusCase{
+            "none", InstallerChoice::None, {"VESKA installer not found.", Rgb{255, 0, 0}, false}}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
 
 TEST(LowerCase, MapsEachCodePointByItsSimpleMapping) {
   struct Case {
     char32_t from, to;
   };
-  for (const Case& c : {Case{U'A', U'a'}, Case{U'Z', U'z'}, Case{U'a', U'a'}, Case{U'@', U'@'}, Case{U'[', U'['},
-                        Case{U'À', U'à'}, Case{U'×', U'×'}, Case{U'Þ', U'þ'}, Case{U'Ā', U'ā'}, Case{U'ā', U'ā'},
-                        Case{U'Ÿ', U'ÿ'}, Case{U'Σ', U'σ'}, Case{U'Ж', U'ж'}, Case{U'Ａ', U'ａ'},
-                        Case{U'İ', U'i'}, Case{U'\U00010400', U'\U00010428'}, Case{U'あ', U'あ'}})
+  for (const Case& c :
+       {Case{U'A', U'a'}, Case{U'Z', U'z'}, Case{U'a', U'a'}, Case{U'@', U'@'}, Case{U'[', U'['},
+        Case{U'À', U'à'}, Case{U'×', U'×'}, Case{U'Þ', U'þ'}, Case{U'Ā', U'ā'}, Case{U'ā', U'ā'},
+        Case{U'Ÿ', U'ÿ'}, Case{U'Σ', U'σ'}, Case{U'Ж', U'ж'}, Case{U'Ａ', U'ａ'}, Case{U'İ', U'i'},
+        Case{U'\U00010400', U'\U00010428'}, Case{U'あ', U'あ'}})
     EXPECT_EQ(static_cast<std::uint32_t>(ToLowerCase(c.from)), static_cast<std::uint32_t>(c.to))
         << static_cast<std::uint32_t>(c.from);
 }
@@ -138,7 +138,9 @@ TEST(UtfText, RoundTripsAndReplacesWhatIsInvalid) {
   EXPECT_EQ(Utf8FromUtf16(u"é"), "\xC3\xA9");
   // Invalid bytes, an overlong form, a cut-off sequence and an encoded surrogate: one U+FFFD each
   // byte that cannot start a character.
-  EXPECT_EQ(Utf16FromUtf8("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf16FromUtf8("a\xFF"
+                          "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(Utf16FromUtf8("\xC0\xAF"), u"\uFFFD\uFFFD");
   EXPECT_EQ(Utf16FromUtf8("x\xE3\x81"), u"x\uFFFD\uFFFD");
   EXPECT_EQ(Utf16FromUtf8("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
@@ -149,8 +151,8 @@ TEST(Layout, CentredOffsetRoundsDownAndNeverGoesBelowZero) {
   struct Case {
     int area, picture, offset;
   };
-  for (const Case& c : {Case{25, 15, 5}, Case{24, 15, 4}, Case{26, 15, 5}, Case{10, 15, 0}, Case{15, 15, 0},
-                        Case{40, 15, 12}})
+  for (const Case& c : {Case{25, 15, 5}, Case{24, 15, 4}, Case{26, 15, 5}, Case{10, 15, 0},
+                        Case{15, 15, 0}, Case{40, 15, 12}})
     EXPECT_EQ(CentredOffset(c.area, c.picture), c.offset) << c.area << " " << c.picture;
 }
 
@@ -161,11 +163,12 @@ TEST(Layout, TheLayoutWidensAcrossOnlyForAButtonTextThatWouldNotFit) {
   const struct {
     int dpi, widestText, across;
   } cases[] = {
-      {96, 100, 96},    {96, 117, 96},    {96, 118, 97},    {96, 125, 102},  {144, 170, 144},
-      {144, 176, 144},  {144, 177, 145},  {144, 180, 148},  {144, 196, 160}, {120, 150, 123},
+      {96, 100, 96},   {96, 117, 96},   {96, 118, 97},   {96, 125, 102},  {144, 170, 144},
+      {144, 176, 144}, {144, 177, 145}, {144, 180, 148}, {144, 196, 160}, {120, 150, 123},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(main_window_layout::AcrossDpi(c.dpi, c.widestText), c.across) << c.dpi << " dpi, " << c.widestText;
+    EXPECT_EQ(main_window_layout::AcrossDpi(c.dpi, c.widestText), c.across)
+        << c.dpi << " dpi, " << c.widestText;
 }
 
 TEST(Layout, TheClientSizeComesFromTheCloseButton) {
@@ -177,8 +180,8 @@ TEST(Layout, ScalesFromNinetySixDotsPerInchToTheNearestPixel) {
   struct Case {
     int length, dpi, scaled;
   };
-  for (const Case& c : {Case{403, 96, 403}, Case{403, 192, 806}, Case{403, 144, 605}, Case{11, 120, 14},
-                        Case{25, 120, 31}, Case{8, 144, 12}, Case{0, 144, 0}})
+  for (const Case& c : {Case{403, 96, 403}, Case{403, 192, 806}, Case{403, 144, 605},
+                        Case{11, 120, 14}, Case{25, 120, 31}, Case{8, 144, 12}, Case{0, 144, 0}})
     EXPECT_EQ(ScaleToDpi(c.length, c.dpi), c.scaled) << c.length << " at " << c.dpi;
 }
 
@@ -209,7 +212,8 @@ TEST(SetupDialogKeys, EnterClosesAListPressesAFocusedButtonOrElseOk) {
       {"on_cancel_or_ok", false, true, EnterAction::PressFocusedButton},
       {"list_dropped_down", true, false, EnterAction::CloseList},
   };
-  for (const Case& c : cases) EXPECT_EQ(WhatEnterDoes(c.listDroppedDown, c.focusOnPushButton), c.action) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(WhatEnterDoes(c.listDroppedDown, c.focusOnPushButton), c.action) << c.name;
 }
 
 TEST(TransferProgress, CountsTheLineBeingSentOfAll) {

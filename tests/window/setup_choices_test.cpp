@@ -36,14 +36,13 @@ TEST_P(PortPreselection, FindsTheFirstEntryIgnoringCaseAndTakesItsSpelling) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PortPreselection,
-    ::testing::Values(
-        PortCase{"listed", {"COM1", "COM2"}, "COM2", 1, "COM2"},
-        PortCase{"listed in other case", {"COM1", "com2"}, "COM2", 1, "com2"},
-        PortCase{"first of equal names", {"COM1", "com3", "COM3"}, "COM3", 1, "com3"},
-        PortCase{"not listed", {"COM1", "COM2"}, "COM7", std::nullopt, ""},
-        PortCase{"no ports", {}, "COM1", std::nullopt, ""},
-        PortCase{"prefix only", {"COM10"}, "COM1", std::nullopt, ""},
-        PortCase{"empty name", {"COM1"}, "", std::nullopt, ""}),
+    ::testing::Values(PortCase{"listed", {"COM1", "COM2"}, "COM2", 1, "COM2"},
+                      PortCase{"listed in other case", {"COM1", "com2"}, "COM2", 1, "com2"},
+                      PortCase{"first of equal names", {"COM1", "com3", "COM3"}, "COM3", 1, "com3"},
+                      PortCase{"not listed", {"COM1", "COM2"}, "COM7", std::nullopt, ""},
+                      PortCase{"no ports", {}, "COM1", std::nullopt, ""},
+                      PortCase{"prefix only", {"COM10"}, "COM1", std::nullopt, ""},
+                      PortCase{"empty name", {"COM1"}, "", std::nullopt, ""}),
     [](const auto& info) {
       std::string n = info.param.what;
       for (char& ch : n)
@@ -113,7 +112,8 @@ TEST_F(ApplyChoices, UnchangedChoicesOnAnOpenPortApplyTheConfigurationOnceWithou
 // then refuses the line state), so the open-port cases change the other settings.
 TEST_F(ApplyChoices, AllChoicesReachAnOpenPortTogether) {
   OpenOnPty();
-  ApplySetupChoices(port, SetupChoices{pty.SlavePath(), br19200, dbEight, sbTwoStopBits, prNone, fcNone});
+  ApplySetupChoices(port,
+                    SetupChoices{pty.SlavePath(), br19200, dbEight, sbTwoStopBits, prNone, fcNone});
   // One line state with everything, none of the combinations in between.
   EXPECT_EQ(layer.counts.lineStates, 1);
   EXPECT_EQ(layer.counts.lastLineState.BaudRate, 19200u);
@@ -148,7 +148,8 @@ TEST_F(ApplyChoices, AFailedLineStateAtTheEndPassesOnWithEverythingStored) {
   OpenOnPty();
   layer.counts.failLineStateWith = 5;
   try {
-    ApplySetupChoices(port, SetupChoices{pty.SlavePath(), br19200, dbEight, sbTwoStopBits, prNone, fcHardware});
+    ApplySetupChoices(
+        port, SetupChoices{pty.SlavePath(), br19200, dbEight, sbTwoStopBits, prNone, fcHardware});
     ADD_FAILURE() << "no error";
   } catch (const EComPort& e) {
     EXPECT_EQ(e.Code(), ceLineState);

@@ -81,12 +81,15 @@ TEST_F(SetupDialogBehaviour, ListsTheEntriesOfEachListInOrder) {
   const SetupForm form(port, ports);
   EXPECT_EQ(form.Entries(SetupList::Port), ports);
   EXPECT_EQ(form.Entries(SetupList::BaudRate),
-            (std::vector<std::string>{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
-                                      "38400", "56000", "57600", "115200", "128000", "256000"}));
+            (std::vector<std::string>{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600",
+                                      "14400", "19200", "38400", "56000", "57600", "115200",
+                                      "128000", "256000"}));
   EXPECT_EQ(form.Entries(SetupList::DataBits), (std::vector<std::string>{"5", "6", "7", "8"}));
   EXPECT_EQ(form.Entries(SetupList::StopBits), (std::vector<std::string>{"1", "1.5", "2"}));
-  EXPECT_EQ(form.Entries(SetupList::Parity), (std::vector<std::string>{"None", "Odd", "Even", "Mark", "Space"}));
-  EXPECT_EQ(form.Entries(SetupList::FlowControl), (std::vector<std::string>{"Hardware", "Software", "None", "Custom"}));
+  EXPECT_EQ(form.Entries(SetupList::Parity),
+            (std::vector<std::string>{"None", "Odd", "Even", "Mark", "Space"}));
+  EXPECT_EQ(form.Entries(SetupList::FlowControl),
+            (std::vector<std::string>{"Hardware", "Software", "None", "Custom"}));
 }
 
 TEST_F(SetupDialogBehaviour, OpensOnTheStartValuesWhenTheStartPortIsListed) {
@@ -95,7 +98,8 @@ TEST_F(SetupDialogBehaviour, OpensOnTheStartValuesWhenTheStartPortIsListed) {
   const std::vector<std::string> shown{DefaultPortName(), "9600", "8", "1", "None", "Software"};
   for (std::size_t i = 0; i < kSetupListCount; ++i)
     EXPECT_EQ(SelectedText(form, static_cast<SetupList>(i)), shown[i]) << i;
-  EXPECT_EQ(form.Choices(), (SetupChoices{DefaultPortName(), br9600, dbEight, sbOneStopBit, prNone, fcSoftware}));
+  EXPECT_EQ(form.Choices(),
+            (SetupChoices{DefaultPortName(), br9600, dbEight, sbOneStopBit, prNone, fcSoftware}));
 }
 
 TEST_F(SetupDialogBehaviour, AnUnlistedPortShowsNothingAndOkEmptiesTheName) {
@@ -129,7 +133,8 @@ TEST_F(SetupDialogBehaviour, PicksOnlyChangeThePendingValuesUntilOk) {
     PickText(form, SetupList::StopBits, "1.5");
     PickText(form, SetupList::Parity, "Mark");
     PickText(form, SetupList::FlowControl, "Hardware");
-    EXPECT_EQ(form.Choices(), (SetupChoices{"/dev/ttyUSB0", br57600, dbSeven, sbOne5StopBits, prMark, fcHardware}));
+    EXPECT_EQ(form.Choices(),
+              (SetupChoices{"/dev/ttyUSB0", br57600, dbSeven, sbOne5StopBits, prMark, fcHardware}));
     EXPECT_EQ(SelectedText(form, SetupList::Parity), "Mark");
     EXPECT_EQ(port.Settings(), ComSettings{});
     return true;
@@ -163,7 +168,8 @@ TEST_F(SetupDialogBehaviour, OkWithoutChangeOnAClosedPortChangesNothing) {
   EXPECT_TRUE(layer.counts.opened.empty());
 }
 
-TEST_F(SetupDialogBehaviour, OkWithoutChangeOnAnOpenPortReappliesTheConfigurationOnceWithoutReopening) {
+TEST_F(SetupDialogBehaviour,
+       OkWithoutChangeOnAnOpenPortReappliesTheConfigurationOnceWithoutReopening) {
   ports.push_back(pty.SlavePath());
   OpenOnPty();
   Show([this](SetupForm& form) {
@@ -244,8 +250,9 @@ TEST_F(SetupDialogBehaviour, CustomBaudRateRunsTheLineAtTheCustomRate) {
 class CaseTwins : public SetupDialogBehaviour {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("veska-case-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() /
+          ("veska-case-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     fs::create_symlink(pty.SlavePath(), dir / "ttyveska");
     fs::create_symlink(pty.SlavePath(), dir / "TTYVeska");

@@ -49,7 +49,9 @@ TEST_P(PhaseTable, DecidesWhatTheCommandDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, PhaseTable, testing::ValuesIn(kPhaseCases),
-                         [](const testing::TestParamInfo<PhaseCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PhaseCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A close that must wait is remembered, however many come; one asked for when idle is not.
 TEST(CommandGate, RecordsOnlyACloseThatMustWait) {

@@ -15,7 +15,8 @@ namespace {
 // /dev/zero never end, a huge sparse file exhaust memory or freeze the window.
 void CheckKind(const std::string& name, const struct stat& info) {
   if (S_ISDIR(info.st_mode)) throw EInstallerFile(FullPath(name), EISDIR);
-  if (!S_ISREG(info.st_mode)) throw EInstallerFile(FullPath(name), EInstallerFile::Kind::NotRegularFile);
+  if (!S_ISREG(info.st_mode))
+    throw EInstallerFile(FullPath(name), EInstallerFile::Kind::NotRegularFile);
   if (static_cast<std::uint64_t>(info.st_size) > kInstallerSizeLimit)
     throw EInstallerFile(FullPath(name), EInstallerFile::Kind::TooLarge);
 }

@@ -23,13 +23,15 @@ class Converter {
 };
 
 bool Ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 }  // namespace
 
 std::string LocaleTextToUtf8(std::string_view text, const char* codeset) {
-  if (Ascii(text) || codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0) return std::string(text);
+  if (Ascii(text) || codeset == nullptr || std::strcmp(codeset, "UTF-8") == 0)
+    return std::string(text);
   const Converter converter(codeset);
   if (!converter.Valid()) return std::string(text);
   std::string in(text);

@@ -22,5 +22,6 @@ std::string SystemErrorText(int code) {
   char buffer[256] = {};
   // The message comes in the locale's character set (EUC-JP in ja_JP.eucJP, say); every text of
   // ours is UTF-8.
-  return LocaleTextToUtf8(TextOf(strerror_r(code, buffer, sizeof buffer), buffer, code), nl_langinfo(CODESET));
+  return LocaleTextToUtf8(TextOf(strerror_r(code, buffer, sizeof buffer), buffer, code),
+                          nl_langinfo(CODESET));
 }

@@ -8,7 +8,8 @@
 
 namespace {
 int CheckedLength(std::size_t size) {
-  if (size > static_cast<std::size_t>(INT_MAX)) throw std::length_error("text too long for the code page conversion");
+  if (size > static_cast<std::size_t>(INT_MAX))
+    throw std::length_error("text too long for the code page conversion");
   return static_cast<int>(size);
 }
 }  // namespace
@@ -21,8 +22,8 @@ std::u16string DecodeCodePage(std::string_view bytes) {
   const int units = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
   if (units <= 0) return {};
   std::u16string text(static_cast<std::size_t>(units), u'\0');
-  const int done =
-      MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, reinterpret_cast<wchar_t*>(text.data()), units);
+  const int done = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size,
+                                       reinterpret_cast<wchar_t*>(text.data()), units);
   text.resize(done > 0 ? static_cast<std::size_t>(done) : 0);
   return text;
 }
@@ -38,10 +39,12 @@ bool EncodeCodePage(std::u16string_view text, std::string& out) {
   const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
   BOOL usedDefault = FALSE;
   BOOL* usedDefaultOut = utf8 ? nullptr : &usedDefault;
-  const int bytes = WideCharToMultiByte(CP_ACP, flags, wide, size, nullptr, 0, nullptr, usedDefaultOut);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, flags, wide, size, nullptr, 0, nullptr, usedDefaultOut);
   if (bytes <= 0 || usedDefault) return false;
   out.resize(static_cast<std::size_t>(bytes));
-  const int done = WideCharToMultiByte(CP_ACP, flags, wide, size, out.data(), bytes, nullptr, usedDefaultOut);
+  const int done =
+      WideCharToMultiByte(CP_ACP, flags, wide, size, out.data(), bytes, nullptr, usedDefaultOut);
   return done == bytes && !usedDefault;
 }
 

@@ -7,15 +7,16 @@
 
 std::string ReadInstallerFile(const std::string& name) {
   // Others may read the file while we do, but not change it under us.
-  KernelHandle file(CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  KernelHandle file(CreateFileW(WideFromUtf8(name).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
   // Only a disk file of a sensible size can be an installer: reading a pipe or a device could
   // block or never end, and a huge file would exhaust memory or freeze the window.
   if (GetFileType(file.Get()) != FILE_TYPE_DISK)
     throw EInstallerFile(FullPath(name), EInstallerFile::Kind::NotRegularFile);
   LARGE_INTEGER size{};
-  if (!GetFileSizeEx(file.Get(), &size)) throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
+  if (!GetFileSizeEx(file.Get(), &size))
+    throw EInstallerFile(FullPath(name), static_cast<int>(GetLastError()));
   if (static_cast<ULONGLONG>(size.QuadPart) > kInstallerSizeLimit)
     throw EInstallerFile(FullPath(name), EInstallerFile::Kind::TooLarge);
 

@@ -14,8 +14,8 @@ struct LocalFreeDeleter {
 std::string SystemErrorText(int code) {
   wchar_t* raw = nullptr;
   const DWORD units = FormatMessageW(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-      static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
+      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&raw), 0, nullptr);
   std::unique_ptr<wchar_t, LocalFreeDeleter> owned(raw);
   // No text for the code: the caller's message then simply has none.
   if (units == 0 || !raw) return {};

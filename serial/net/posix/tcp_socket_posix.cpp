@@ -23,8 +23,8 @@ constexpr auto kStopSlice = std::chrono::milliseconds(50);
 int Fd(std::intptr_t handle) { return static_cast<int>(handle); }
 
 // One address: 0, or the errno that ended the attempt; ETIMEDOUT when the time ran out.
-int ConnectOne(int fd, const addrinfo& address, Clock::time_point deadline, const std::function<bool()>& stop,
-               bool& stopped) {
+int ConnectOne(int fd, const addrinfo& address, Clock::time_point deadline,
+               const std::function<bool()>& stop, bool& stopped) {
   if (::connect(fd, address.ai_addr, address.ai_addrlen) == 0) return 0;
   if (errno != EINPROGRESS) return errno;
   for (;;) {
@@ -49,7 +49,8 @@ int ConnectOne(int fd, const addrinfo& address, Clock::time_point deadline, cons
 }  // namespace
 
 std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, std::uint16_t port,
-                                              std::chrono::milliseconds limit, const std::function<bool()>& stop,
+                                              std::chrono::milliseconds limit,
+                                              const std::function<bool()>& stop,
                                               ConnectFailure& failure) {
   const Clock::time_point deadline = Clock::now() + limit;
   addrinfo hints{};
@@ -70,7 +71,8 @@ std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, std::uint
   } freed{found};
   failure = {ConnectFailure::Kind::NameNotFound, EAI_NONAME};
   for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    const int fd =
+        ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
     if (fd < 0) {
       failure = {ConnectFailure::Kind::Other, errno};
       continue;
@@ -126,7 +128,8 @@ long TcpSocket::Receive(char* into, std::size_t capacity, int& error) {
   }
 }
 
-int TcpSocket::Wait(bool read, bool write, std::chrono::milliseconds limit, Readiness& ready, int& error) {
+int TcpSocket::Wait(bool read, bool write, std::chrono::milliseconds limit, Readiness& ready,
+                    int& error) {
   ready = {};
   error = 0;
   pollfd p{Fd(handle_), static_cast<short>((read ? POLLIN : 0) | (write ? POLLOUT : 0)), 0};

@@ -26,8 +26,8 @@ struct WinsockUser {
   }
 };
 
-int ConnectOne(SOCKET s, const addrinfo& address, Clock::time_point deadline, const std::function<bool()>& stop,
-               bool& stopped) {
+int ConnectOne(SOCKET s, const addrinfo& address, Clock::time_point deadline,
+               const std::function<bool()>& stop, bool& stopped) {
   if (::connect(s, address.ai_addr, static_cast<int>(address.ai_addrlen)) == 0) return 0;
   const int started = WSAGetLastError();
   if (started != WSAEWOULDBLOCK && started != WSAEINPROGRESS) return started;
@@ -46,7 +46,8 @@ int ConnectOne(SOCKET s, const addrinfo& address, Clock::time_point deadline, co
     if (n > 0) {
       int error = 0;
       int size = sizeof error;
-      if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) return WSAGetLastError();
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0)
+        return WSAGetLastError();
       // A refused connection is reported as an error event with the code in SO_ERROR.
       if (error == 0 && (p.revents & (POLLERR | POLLHUP))) return WSAECONNREFUSED;
       return error;
@@ -57,7 +58,8 @@ int ConnectOne(SOCKET s, const addrinfo& address, Clock::time_point deadline, co
 }  // namespace
 
 std::unique_ptr<TcpSocket> TcpSocket::Connect(const std::string& host, std::uint16_t port,
-                                              std::chrono::milliseconds limit, const std::function<bool()>& stop,
+                                              std::chrono::milliseconds limit,
+                                              const std::function<bool()>& stop,
                                               ConnectFailure& failure) {
   WinsockUser winsock;
   if (!winsock.started) {
@@ -121,7 +123,8 @@ TcpSocket::~TcpSocket() {
 
 long TcpSocket::Send(const char* data, std::size_t size, int& error) {
   error = 0;
-  const int n = ::send(Handle(handle_), data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
+  const int n =
+      ::send(Handle(handle_), data, static_cast<int>(std::min<std::size_t>(size, 1 << 20)), 0);
   if (n != SOCKET_ERROR) return n;
   const int code = WSAGetLastError();
   if (code == WSAEWOULDBLOCK) return 0;
@@ -131,14 +134,16 @@ long TcpSocket::Send(const char* data, std::size_t size, int& error) {
 
 long TcpSocket::Receive(char* into, std::size_t capacity, int& error) {
   error = 0;
-  const int n = ::recv(Handle(handle_), into, static_cast<int>(std::min<std::size_t>(capacity, 1 << 20)), 0);
+  const int n =
+      ::recv(Handle(handle_), into, static_cast<int>(std::min<std::size_t>(capacity, 1 << 20)), 0);
   if (n != SOCKET_ERROR) return n;
   const int code = WSAGetLastError();
   if (code != WSAEWOULDBLOCK) error = code;
   return -1;
 }
 
-int TcpSocket::Wait(bool read, bool write, std::chrono::milliseconds limit, Readiness& ready, int& error) {
+int TcpSocket::Wait(bool read, bool write, std::chrono::milliseconds limit, Readiness& ready,
+                    int& error) {
   ready = {};
   error = 0;
   WSAPOLLFD p{};
@@ -163,12 +168,14 @@ void TcpSocket::Shutdown() { ::shutdown(Handle(handle_), SD_BOTH); }
 
 void TcpSocket::ResetOnClose() {
   const linger reset{1, 0};
-  setsockopt(Handle(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
+  setsockopt(Handle(handle_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset),
+             sizeof reset);
 }
 
 bool TcpSocket::LostConnection(int error) {
-  return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAENOTCONN || error == WSAESHUTDOWN ||
-         error == WSAETIMEDOUT || error == WSAENETRESET || error == WSAEHOSTUNREACH || error == WSAENETUNREACH;
+  return error == WSAECONNRESET || error == WSAECONNABORTED || error == WSAENOTCONN ||
+         error == WSAESHUTDOWN || error == WSAETIMEDOUT || error == WSAENETRESET ||
+         error == WSAEHOSTUNREACH || error == WSAENETUNREACH;
 }
 
 int TcpSocket::ResetCode() { return WSAECONNRESET; }

@@ -6,11 +6,11 @@
 //                      installer"; dismisses "Done."
 //   VESKA_PROBE_SETUP  presses Config and leaves the Setup dialog open
 // Each fact on standard output, one a line:
-//   system-palette window=#rrggbb text=#rrggbb   the palette the desktop gave, before the program's own
-//   theme-plugin <file>                            a platform theme library mapped into the process
-//   style <name>                                   the widget style in use
-//   geometry <what> x y w h                        status, lamp0 (port open), lamp1 (transmitting)
-//   grabbed <file>   transfer   done   setup
+//   system-palette window=#rrggbb text=#rrggbb   the palette the desktop gave, before the program's
+//   own theme-plugin <file>                            a platform theme library mapped into the
+//   process style <name>                                   the widget style in use geometry <what>
+//   x y w h                        status, lamp0 (port open), lamp1 (transmitting) grabbed <file>
+//   transfer   done   setup
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -40,7 +40,12 @@ QPushButton* Button(QWidget* window, const QString& text) {
 
 void SayGeometry(const QString& what, const QWidget* widget) {
   const QRect r = widget->geometry();
-  Say(QStringLiteral("geometry %1 %2 %3 %4 %5").arg(what).arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+  Say(QStringLiteral("geometry %1 %2 %3 %4 %5")
+          .arg(what)
+          .arg(r.x())
+          .arg(r.y())
+          .arg(r.width())
+          .arg(r.height()));
 }
 
 class Probe : public QObject {
@@ -62,10 +67,12 @@ class Probe : public QObject {
         QTimer::singleShot(0, this, [this, target] { OnDialog(target); });
       }
     }
-    if (event->type() == QEvent::Paint && widget->isWindow() && !main_ && Button(widget, QStringLiteral("Config"))) {
+    if (event->type() == QEvent::Paint && widget->isWindow() && !main_ &&
+        Button(widget, QStringLiteral("Config"))) {
       main_ = widget;
       Say(QStringLiteral("style ") + QApplication::style()->name());
-      for (QLabel* label : widget->findChildren<QLabel*>()) SayGeometry(QStringLiteral("status"), label);
+      for (QLabel* label : widget->findChildren<QLabel*>())
+        SayGeometry(QStringLiteral("status"), label);
       int lamp = 0;
       for (QWidget* child : widget->findChildren<QWidget*>())
         if (QLatin1String(child->metaObject()->className()) == QLatin1String("LampWidget"))
@@ -84,7 +91,8 @@ class Probe : public QObject {
     const QString dir = qEnvironmentVariable("VESKA_PROBE_DIR");
     if (dir.isEmpty() || !main_) return;
     QScreen* screen = main_->screen();
-    const QImage image = screen->grabWindow(main_->winId()).toImage().convertToFormat(QImage::Format_RGB888);
+    const QImage image =
+        screen->grabWindow(main_->winId()).toImage().convertToFormat(QImage::Format_RGB888);
     const QString file = dir + QLatin1Char('/') + name;
     if (image.save(file, "PPM")) Say(QStringLiteral("grabbed ") + file);
   }
@@ -98,7 +106,8 @@ class Probe : public QObject {
     Say(QStringLiteral("transfer"));
     // Fires while the transfer runs: each lamp change lets pending events through.
     QTimer::singleShot(600, this, [this] { Grab(QStringLiteral("busy.ppm")); });
-    if (QPushButton* transfer = Button(main_, QStringLiteral("Transfer VESKA installer"))) transfer->click();
+    if (QPushButton* transfer = Button(main_, QStringLiteral("Transfer VESKA installer")))
+      transfer->click();
   }
 
   void OnDialog(const QPointer<QWidget>& dialog) {

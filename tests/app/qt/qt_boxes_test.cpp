@@ -46,8 +46,9 @@ void InspectAndDismissSoon(SeenBox& seen) {
     for (QAbstractButton* b : box->buttons()) seen.buttons << b->text();
     if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
       seen.labelFormat = label->textFormat();
-      seen.labelRichText = label->textFormat() == Qt::RichText ||
-                           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+      seen.labelRichText =
+          label->textFormat() == Qt::RichText ||
+          (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
     }
     if (!box->buttons().isEmpty()) box->buttons().front()->click();
   });
@@ -95,7 +96,8 @@ TEST_P(BoxText, MarkupIsShownAsWritten) {
   QtMessageBoxes boxes;
   SeenBox seen;
   InspectAndDismissSoon(seen);
-  const QString text = QStringLiteral("Unable to open com port (Error: /tmp/x<b>bold</b>y: No such file)");
+  const QString text =
+      QStringLiteral("Unable to open com port (Error: /tmp/x<b>bold</b>y: No such file)");
   (boxes.*GetParam().show)(nullptr, QStringLiteral("Send"), text);
   ASSERT_TRUE(seen.seen);
   EXPECT_EQ(seen.text, text);
@@ -106,7 +108,9 @@ TEST_P(BoxText, MarkupIsShownAsWritten) {
 INSTANTIATE_TEST_SUITE_P(RealBoxes, BoxText,
                          ::testing::Values(MarkupCase{"ErrorBox", &QtMessageBoxes::ShowError},
                                            MarkupCase{"MessageBox", &QtMessageBoxes::ShowMessage}),
-                         [](const ::testing::TestParamInfo<MarkupCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<MarkupCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // An object whose event handler fails, as a handler outside the window's own might.
 class Failing : public QObject {
@@ -125,7 +129,8 @@ TEST(SafetyNet, ErrorOutsideWindowHandlersIsShownAndTheLoopGoesOn) {
   Failing failing;
   bool after = false;
   QCoreApplication::postEvent(&failing, new QEvent(QEvent::User));
-  QMetaObject::invokeMethod(&failing, [&] { after = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &failing, [&] { after = true; }, Qt::QueuedConnection);
   QCoreApplication::processEvents();
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].kind, ShownBox::Error);
@@ -155,7 +160,8 @@ TEST(WindowErrors, FailedOpenShowsErrorBoxModalToWindowAndWindowStaysUsable) {
   EXPECT_EQ(box.kind, ShownBox::Error);
   EXPECT_EQ(box.owner, &form);
   EXPECT_EQ(box.caption, QStringLiteral("Send"));
-  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port")))
+      << box.text.toStdString();
   // Still usable (what the window does then is tested in tests/window): the buttons still
   // reach it.
   QTest::mouseClick(&form.TransferButton(), Qt::LeftButton);
@@ -214,7 +220,8 @@ TEST(WindowErrors, ConfigWhoseOkFailsShowsTheErrorBoxAndTheDialogOpensAgain) {
   EXPECT_EQ(box.kind, ShownBox::Error);
   EXPECT_EQ(box.owner, &form);
   EXPECT_EQ(box.caption, QStringLiteral("Send"));
-  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port (Error: "))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Unable to open com port (Error: ")))
+      << box.text.toStdString();
   EXPECT_TRUE(box.text.endsWith(u')')) << box.text.toStdString();
   EXPECT_EQ(form.ComPort().Port(), "");
   EXPECT_TRUE(form.isVisible());

@@ -64,7 +64,9 @@ class Announcements {
 // WCAG's contrast ratio of two colours, 1 to 21.
 double Contrast(const QColor& a, const QColor& b) {
   auto luminance = [](const QColor& c) {
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
   };
   const double la = luminance(a), lb = luminance(b);
@@ -124,7 +126,8 @@ TEST_F(Look, EachLampChangeIsAnnouncedOnce) {
   form.TransmitLamp().Repaint();  // a repaint without a change: nothing to announce
   transmit.TransmissionChanged(false);
   // Turned off at once after it lit: told once the lamp has settled.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return announced.Of(&form.TransmitLamp()).size() >= 2; }, 10000));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return announced.Of(&form.TransmitLamp()).size() >= 2; }, 10000));
   const auto changes = announced.Of(&form.TransmitLamp());
   ASSERT_EQ(changes.size(), 2u);
   for (const auto& change : changes) {
@@ -208,7 +211,8 @@ TEST(ReadablePalette, ADarkSystemPaletteGivesWayToTheLightOne) {
     EXPECT_GE(Contrast(QColor(0, 0, 128), used.color(QPalette::Button)), 4.5) << c.what;
     EXPECT_GE(Contrast(QColor(255, 0, 0), used.color(QPalette::Button)), 3.0) << c.what;
   }
-  EXPECT_LT(Contrast(QColor(0, 0, 128), dark.color(QPalette::Button)), 2.0) << "the fault this avoids";
+  EXPECT_LT(Contrast(QColor(0, 0, 128), dark.color(QPalette::Button)), 2.0)
+      << "the fault this avoids";
 }
 
 TEST(ReadablePalette, TheProgramIsDrawnWithALightPalette) {

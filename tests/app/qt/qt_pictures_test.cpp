@@ -43,7 +43,8 @@ TEST(LampPicture, ProgramPicturesHaveTheirCentresAndClearCorners) {
     const char* name;
     QColor centre;
   };
-  for (const Case& c : {Case{"LEDREDON", QColor(255, 0, 0)}, Case{"LEDREDOFF", QColor(128, 0, 0)}}) {
+  for (const Case& c :
+       {Case{"LEDREDON", QColor(255, 0, 0)}, Case{"LEDREDOFF", QColor(128, 0, 0)}}) {
     const QImage raw(QStringLiteral(":/lamps/%1.png").arg(QLatin1String(c.name)));
     ASSERT_EQ(raw.size(), QSize(15, 15)) << c.name;
     EXPECT_LE(raw.colorCount(), 16) << c.name;

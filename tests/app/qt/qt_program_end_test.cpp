@@ -56,7 +56,8 @@ class Program {
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     std::vector<char*> argv{const_cast<char*>(path.c_str()), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+      pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     output_ = out[0];
@@ -78,8 +79,10 @@ class Program {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (status_ < 0 && std::chrono::steady_clock::now() < until) {
       int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
-      else std::this_thread::sleep_for(20ms);
+      if (waitpid(pid_, &status, WNOHANG) == pid_)
+        status_ = status;
+      else
+        std::this_thread::sleep_for(20ms);
     }
     return status_;
   }
@@ -89,7 +92,8 @@ class Program {
     do {
       {
         const std::lock_guard lock(mutex_);
-        if (text_.rfind(prefix, 0) == 0 || text_.find("\n" + prefix) != std::string::npos) return true;
+        if (text_.rfind(prefix, 0) == 0 || text_.find("\n" + prefix) != std::string::npos)
+          return true;
       }
       std::this_thread::sleep_for(20ms);
     } while (std::chrono::steady_clock::now() < until);
@@ -101,7 +105,9 @@ class Program {
   }
 
  private:
-  static std::string NameOf(const std::string& change) { return change.substr(0, change.find('=')); }
+  static std::string NameOf(const std::string& change) {
+    return change.substr(0, change.find('='));
+  }
   void ReadOutput() {
     char buffer[4096];
     for (ssize_t n; (n = ::read(output_, buffer, sizeof buffer)) > 0;) {
@@ -124,7 +130,8 @@ class DevLink {
  public:
   explicit DevLink(const std::string& target) {
     static int count = 0;
-    const std::string path = "/dev/ttyVESKAtest" + std::to_string(getpid()) + "x" + std::to_string(++count);
+    const std::string path =
+        "/dev/ttyVESKAtest" + std::to_string(getpid()) + "x" + std::to_string(++count);
     if (symlink(target.c_str(), path.c_str()) == 0) path_ = path;
   }
   ~DevLink() {
@@ -143,18 +150,22 @@ bool Exclusive(int slaveFd) {
 
 std::string Installer(int lines) {
   std::string text;
-  for (int i = 1; i <= lines; ++i) text += std::to_string(i * 10) + " REM LINE " + std::to_string(i) + " OF THE INSTALLER\r\n";
+  for (int i = 1; i <= lines; ++i)
+    text += std::to_string(i * 10) + " REM LINE " + std::to_string(i) + " OF THE INSTALLER\r\n";
   return text;
 }
 
 std::vector<std::string> Offscreen(const std::string& port) {
-  return {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" VESKA_DRIVER_PRELOAD, "VESKA_DRIVE_PORT=" + port};
+  return {"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" VESKA_DRIVER_PRELOAD,
+          "VESKA_DRIVE_PORT=" + port};
 }
 
 class ProgramEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (link.Path().empty()) GTEST_SKIP() << "cannot make a link in /dev (not root): the Setup dialog would not list the device";
+    if (link.Path().empty())
+      GTEST_SKIP()
+          << "cannot make a link in /dev (not root): the Setup dialog would not list the device";
     device.StartRecording();
   }
 
@@ -185,7 +196,8 @@ TEST_P(EndSignal, StopsAtALineBoundaryReleasesThePortAndTheNextRunTransfers) {
   const std::string firstLines = program.substr(0, program.find("40 REM"));
   dir.WriteFile("VESKA.BAS", program);
   Program run(VESKA_PROGRAM_PATH, Offscreen(link.Path()));
-  ASSERT_EQ(device.WaitForBytes(firstLines.size(), 20s).substr(0, firstLines.size()), firstLines) << run.Output();
+  ASSERT_EQ(device.WaitForBytes(firstLines.size(), 20s).substr(0, firstLines.size()), firstLines)
+      << run.Output();
   ASSERT_TRUE(Exclusive(device.SlaveFd()));
   kill(run.Pid(), GetParam());
   const int status = run.WaitForEnd(10s);
@@ -205,13 +217,17 @@ TEST_P(EndSignal, StopsAtALineBoundaryReleasesThePortAndTheNextRunTransfers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndSignal, testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const testing::TestParamInfo<int>& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
 
 // A transfer that failed after the opening leaves the port open behind its error box: the
 // signal closes the box, then the port, and the program ends.
 TEST_F(ProgramEnd, ASignalWithThePortLeftOpenByAFailedTransferReleasesIt) {
   // Claims UTF-8 by its mark, but is not: refused after the opening, before anything is sent.
-  dir.WriteFile("VESKA.BAS", "\xEF\xBB\xBF" "10 PRINT \xFF\r\n");
+  dir.WriteFile("VESKA.BAS",
+                "\xEF\xBB\xBF"
+                "10 PRINT \xFF\r\n");
   Program run(VESKA_PROGRAM_PATH, Offscreen(link.Path()));
   ASSERT_TRUE(run.WaitForLine("box ", 20s)) << run.Output();
   EXPECT_TRUE(Exclusive(device.SlaveFd())) << "the failed transfer left the port open";
@@ -231,9 +247,15 @@ class XServer {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    std::vector<char*> argv{const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), const_cast<char*>(fd.c_str()),
-                            const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1024x768x24"),
-                            const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), nullptr};
+    std::vector<char*> argv{const_cast<char*>("Xvfb"),
+                            const_cast<char*>("-displayfd"),
+                            const_cast<char*>(fd.c_str()),
+                            const_cast<char*>("-screen"),
+                            const_cast<char*>("0"),
+                            const_cast<char*>("1024x768x24"),
+                            const_cast<char*>("-nolisten"),
+                            const_cast<char*>("tcp"),
+                            nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -268,9 +290,11 @@ TEST_F(ProgramEnd, ALostDisplayReleasesThePort) {
   const std::string program = Installer(300);
   const std::string firstLines = program.substr(0, program.find("40 REM"));
   dir.WriteFile("VESKA.BAS", program);
-  Program run(VESKA_PROGRAM_PATH, {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Display(), "LD_PRELOAD=" VESKA_DRIVER_PRELOAD,
-                                   "VESKA_DRIVE_PORT=" + link.Path()});
-  ASSERT_EQ(device.WaitForBytes(firstLines.size(), 20s).substr(0, firstLines.size()), firstLines) << run.Output();
+  Program run(VESKA_PROGRAM_PATH,
+              {"QT_QPA_PLATFORM=xcb", "DISPLAY=" + x.Display(), "LD_PRELOAD=" VESKA_DRIVER_PRELOAD,
+               "VESKA_DRIVE_PORT=" + link.Path()});
+  ASSERT_EQ(device.WaitForBytes(firstLines.size(), 20s).substr(0, firstLines.size()), firstLines)
+      << run.Output();
   ASSERT_TRUE(Exclusive(device.SlaveFd()));
   x.Kill();
   const int status = run.WaitForEnd(10s);
@@ -288,7 +312,8 @@ TEST(NoDisplay, OneLineAndANonZeroExit) {
   Program run(VESKA_PROGRAM_PATH, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
   const int status = run.WaitForEnd(10s);
   ASSERT_NE(status, -1);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_NE(WEXITSTATUS(status), 0);
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(run.Output(), "no display reachable: set DISPLAY or QT_QPA_PLATFORM\n");
@@ -311,7 +336,8 @@ TEST_P(UnreachableDisplay, GivesTheOneLineAndStatus1) {
   Program run(VESKA_PROGRAM_PATH, GetParam().env);
   const int status = run.WaitForEnd(20s);
   ASSERT_NE(status, -1);
-  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal "
+                                 << (WIFSIGNALED(status) ? WTERMSIG(status) : 0) << "\n"
                                  << run.Output();
   EXPECT_EQ(WEXITSTATUS(status), 1);
   std::this_thread::sleep_for(50ms);
@@ -322,12 +348,15 @@ TEST_P(UnreachableDisplay, GivesTheOneLineAndStatus1) {
 // test); the runtime folder of the Wayland case holds no socket.
 INSTANTIATE_TEST_SUITE_P(
     Named, UnreachableDisplay,
-    testing::Values(
-        NamedDisplay{"XDisplayWithoutServer", {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=:4093"}},
-        NamedDisplay{"GarbageDisplayName", {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=garbage"}},
-        NamedDisplay{"WaylandDisplayAlone",
-                     {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY=wayland-4093", "XDG_RUNTIME_DIR=/nonexistent"}},
-        NamedDisplay{"UnknownPlatform", {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=bogus"}}),
+    testing::Values(NamedDisplay{"XDisplayWithoutServer",
+                                 {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=:4093"}},
+                    NamedDisplay{"GarbageDisplayName",
+                                 {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY=garbage"}},
+                    NamedDisplay{"WaylandDisplayAlone",
+                                 {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY=wayland-4093",
+                                  "XDG_RUNTIME_DIR=/nonexistent"}},
+                    NamedDisplay{"UnknownPlatform",
+                                 {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=bogus"}}),
     [](const testing::TestParamInfo<NamedDisplay>& info) { return std::string(info.param.name); });
 
 }  // namespace

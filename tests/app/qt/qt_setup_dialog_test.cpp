@@ -25,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kLists[] = {"PortList", "BaudRateList", "DataBitsList", "StopBitsList", "ParityList",
-                              "FlowControlList"};
+const char* const kLists[] = {"PortList",     "BaudRateList", "DataBitsList",
+                              "StopBitsList", "ParityList",   "FlowControlList"};
 
 class SetupDialog : public ::testing::Test {
  protected:
@@ -84,7 +84,8 @@ TEST_F(SetupDialog, HasTheLayoutOfItsDesign) {
   EXPECT_EQ(group->geometry(), QRect(8, 8, 217, 169));
 
   // Each label with its access key: Alt and the underlined letter focus its list.
-  const char* const captions[] = {"&Port", "&Baud rate", "&Data bits", "&Stop bits", "Pa&rity", "&Flow control"};
+  const char* const captions[] = {"&Port",      "&Baud rate", "&Data bits",
+                                  "&Stop bits", "Pa&rity",    "&Flow control"};
   for (int i = 0; i < 6; ++i) {
     QComboBox* list = List(form, kLists[i]);
     ASSERT_NE(list, nullptr) << kLists[i];
@@ -137,14 +138,17 @@ TEST_F(SetupDialog, TabGoesThroughTheListsThenOkThenCancel) {
 TEST_F(SetupDialog, ListsTheTableEntriesInOrder) {
   SetupForm setup = Form();
   TComSetupFrm form(setup);
-  EXPECT_EQ(Entries(List(form, "PortList")), (QStringList{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}));
+  EXPECT_EQ(Entries(List(form, "PortList")),
+            (QStringList{"/dev/ttyS0", "/dev/ttyS1", "/dev/ttyUSB0"}));
   EXPECT_EQ(Entries(List(form, "BaudRateList")),
-            (QStringList{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
-                         "38400", "56000", "57600", "115200", "128000", "256000"}));
+            (QStringList{"Custom", "110", "300", "600", "1200", "2400", "4800", "9600", "14400",
+                         "19200", "38400", "56000", "57600", "115200", "128000", "256000"}));
   EXPECT_EQ(Entries(List(form, "DataBitsList")), (QStringList{"5", "6", "7", "8"}));
   EXPECT_EQ(Entries(List(form, "StopBitsList")), (QStringList{"1", "1.5", "2"}));
-  EXPECT_EQ(Entries(List(form, "ParityList")), (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
-  EXPECT_EQ(Entries(List(form, "FlowControlList")), (QStringList{"Hardware", "Software", "None", "Custom"}));
+  EXPECT_EQ(Entries(List(form, "ParityList")),
+            (QStringList{"None", "Odd", "Even", "Mark", "Space"}));
+  EXPECT_EQ(Entries(List(form, "FlowControlList")),
+            (QStringList{"Hardware", "Software", "None", "Custom"}));
   EXPECT_EQ(listings, 1);
 }
 
@@ -152,9 +156,12 @@ TEST_F(SetupDialog, OpensOnTheStartValuesWhenTheStartPortIsListed) {
   ports = {"/dev/rfcomm0", DefaultPortName(), "/dev/ttyUSB0"};
   SetupForm setup = Form();
   TComSetupFrm form(setup);
-  const QStringList shown{QString::fromStdString(DefaultPortName()), "9600", "8", "1", "None", "Software"};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(List(form, kLists[i])->currentText(), shown[i]) << kLists[i];
-  EXPECT_EQ(form.Choices(), (SetupChoices{DefaultPortName(), br9600, dbEight, sbOneStopBit, prNone, fcSoftware}));
+  const QStringList shown{
+      QString::fromStdString(DefaultPortName()), "9600", "8", "1", "None", "Software"};
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(List(form, kLists[i])->currentText(), shown[i]) << kLists[i];
+  EXPECT_EQ(form.Choices(),
+            (SetupChoices{DefaultPortName(), br9600, dbEight, sbOneStopBit, prNone, fcSoftware}));
 }
 
 TEST_F(SetupDialog, CancelKeepsAnUnlistedPortAndDropsThePicks) {
@@ -176,7 +183,8 @@ TEST_F(SetupDialog, PicksOnlyChangeThePendingValuesUntilOk) {
     PickByKeyboard(List(d, "StopBitsList"), "1.5");
     PickByKeyboard(List(d, "ParityList"), "Mark");
     PickByKeyboard(List(d, "FlowControlList"), "Hardware");
-    EXPECT_EQ(d.Choices(), (SetupChoices{"/dev/ttyUSB0", br57600, dbSeven, sbOne5StopBits, prMark, fcHardware}));
+    EXPECT_EQ(d.Choices(),
+              (SetupChoices{"/dev/ttyUSB0", br57600, dbSeven, sbOne5StopBits, prMark, fcHardware}));
     EXPECT_EQ(port.Settings(), ComSettings{});
     QTest::mouseClick(Button(d, "OkButton"), Qt::LeftButton);
   });
@@ -268,8 +276,9 @@ TEST_F(SetupDialog, TheCloseBoxActsAsCancel) {
 TEST(ConfigButton, OpensTheDialogWithTheWindowsPortList) {
   WorkingDirectory dir;
   RecordingBoxes boxes;
-  QtMainWindow window("Send", boxes, PlatformDeviceLayer(),
-                      [] { return std::vector<std::string>{"/dev/ttyVeskaB", "/dev/ttyVeskaA"}; });
+  QtMainWindow window("Send", boxes, PlatformDeviceLayer(), [] {
+    return std::vector<std::string>{"/dev/ttyVeskaB", "/dev/ttyVeskaA"};
+  });
   window.ComPort().SetPort("/dev/ttyVeskaNone");
   window.show();
   SetupDialogDriver driver([&](TComSetupFrm& d) {

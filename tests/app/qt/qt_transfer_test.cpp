@@ -79,7 +79,8 @@ class TransferTest : public ::testing::Test {
 TEST_F(TransferTest, TheTransferButtonReachesTheWindowAndTheLampWidgetsRepaintEachChange) {
   std::vector<bool> connectionChanges, transmitChanges;
   QString statusAtFirstWrite;
-  QObject::connect(&form.ConnectionLamp(), &LampWidget::Changed, [&](bool lit) { connectionChanges.push_back(lit); });
+  QObject::connect(&form.ConnectionLamp(), &LampWidget::Changed,
+                   [&](bool lit) { connectionChanges.push_back(lit); });
   QObject::connect(&form.TransmitLamp(), &LampWidget::Changed, [&](bool lit) {
     if (lit && statusAtFirstWrite.isEmpty()) statusAtFirstWrite = form.StatusLine().text();
     transmitChanges.push_back(lit);
@@ -92,7 +93,8 @@ TEST_F(TransferTest, TheTransferButtonReachesTheWindowAndTheLampWidgetsRepaintEa
   EXPECT_EQ(boxes.shown[0].caption, QStringLiteral("Send"));
   EXPECT_EQ(boxes.shown[0].owner, &form);
   EXPECT_EQ(connectionChanges, (std::vector<bool>{true, false}));
-  EXPECT_EQ(std::count(transmitChanges.begin(), transmitChanges.end(), true), 4);  // three lines and 0x1A
+  EXPECT_EQ(std::count(transmitChanges.begin(), transmitChanges.end(), true),
+            4);  // three lines and 0x1A
   EXPECT_EQ(statusAtFirstWrite, QStringLiteral("Sending line 1 of 3"));
   EXPECT_EQ(form.StatusLine().text(), QStringLiteral("VESKA.BAS found."));
   EXPECT_TRUE(form.isVisible());

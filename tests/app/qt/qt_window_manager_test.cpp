@@ -50,7 +50,8 @@ pid_t Spawn(std::vector<const char*> argv) {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) pid = -1;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0)
+    pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -63,11 +64,13 @@ class Desktop {
     int fds[2];
     if (pipe(fds) != 0) return;
     const std::string fd = std::to_string(fds[1]);
-    xvfb_ = Spawn({"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+    xvfb_ = Spawn(
+        {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
     ::close(fds[1]);
     pollfd ready{fds[0], POLLIN, 0};
     char number[16] = {};
-    const bool started = xvfb_ > 0 && poll(&ready, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0;
+    const bool started =
+        xvfb_ > 0 && poll(&ready, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0;
     ::close(fds[0]);
     if (!started) return;
     setenv("DISPLAY", (":" + std::string(number, std::strcspn(number, "\n"))).c_str(), 1);
@@ -85,7 +88,8 @@ class Desktop {
     QElapsedTimer waited;
     waited.start();
     while (!up_ && waited.elapsed() < 30000) {
-      up_ = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") == 0;
+      up_ = std::system("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'") ==
+            0;
       if (!up_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
   }
@@ -124,14 +128,16 @@ std::vector<std::string> NoPorts() { return {}; }
 
 std::string Listed(const std::vector<QPoint>& positions) {
   std::string text;
-  for (const QPoint& p : positions) text += " (" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
+  for (const QPoint& p : positions)
+    text += " (" + std::to_string(p.x()) + "," + std::to_string(p.y()) + ")";
   return text;
 }
 
 struct FreeReply {
   void operator()(void* reply) const { std::free(reply); }
 };
-template <class T> using Reply = std::unique_ptr<T, FreeReply>;
+template <class T>
+using Reply = std::unique_ptr<T, FreeReply>;
 
 // Where the X server has the window, measured apart from the toolkit (whose idea of the frame is
 // what is under test): the client area's top-left on the root window, and the frame the window
@@ -148,23 +154,28 @@ OnServer Measured(const QWidget& window) {
   xcb_window_t top = client;
   xcb_window_t root = XCB_WINDOW_NONE;
   for (;;) {
-    const Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(x, xcb_query_tree(x, top), nullptr));
+    const Reply<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(x, xcb_query_tree(x, top), nullptr));
     if (!tree) return {};
     root = tree->root;
     if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE) break;
     top = tree->parent;
   }
-  const Reply<xcb_get_geometry_reply_t> box(xcb_get_geometry_reply(x, xcb_get_geometry(x, top), nullptr));
-  const Reply<xcb_translate_coordinates_reply_t> at(
-      xcb_translate_coordinates_reply(x, xcb_translate_coordinates(x, client, root, 0, 0), nullptr));
+  const Reply<xcb_get_geometry_reply_t> box(
+      xcb_get_geometry_reply(x, xcb_get_geometry(x, top), nullptr));
+  const Reply<xcb_translate_coordinates_reply_t> at(xcb_translate_coordinates_reply(
+      x, xcb_translate_coordinates(x, client, root, 0, 0), nullptr));
   if (!box || !at) return {};
-  const Reply<xcb_intern_atom_reply_t> state(xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, 8, "WM_STATE"), nullptr));
+  const Reply<xcb_intern_atom_reply_t> state(
+      xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, 8, "WM_STATE"), nullptr));
   const Reply<xcb_get_property_reply_t> managed(xcb_get_property_reply(
-      x, xcb_get_property(x, 0, client, state ? state->atom : XCB_ATOM_NONE, XCB_ATOM_ANY, 0, 1), nullptr));
+      x, xcb_get_property(x, 0, client, state ? state->atom : XCB_ATOM_NONE, XCB_ATOM_ANY, 0, 1),
+      nullptr));
   OnServer seen;
   seen.framed = top != client && managed && managed->value_len > 0;
   seen.client = QPoint(at->dst_x, at->dst_y);
-  seen.frame = QRect(box->x, box->y, box->width + 2 * box->border_width, box->height + 2 * box->border_width);
+  seen.frame = QRect(box->x, box->y, box->width + 2 * box->border_width,
+                     box->height + 2 * box->border_width);
   return seen;
 }
 
@@ -196,8 +207,10 @@ void ExpectFrameCentred(const QWidget& window, const QRect& area) {
   const QRect frame = Measured(window).frame;
   const int left = area.left() + (area.width() - frame.width()) / 2;
   const int top = area.top() + (area.height() - frame.height()) / 2;
-  EXPECT_LE(std::abs(frame.left() - left), 1) << frame.left() << " for " << left << " under " << windowManager;
-  EXPECT_LE(std::abs(frame.top() - top), 1) << frame.top() << " for " << top << " under " << windowManager;
+  EXPECT_LE(std::abs(frame.left() - left), 1)
+      << frame.left() << " for " << left << " under " << windowManager;
+  EXPECT_LE(std::abs(frame.top() - top), 1)
+      << frame.top() << " for " << top << " under " << windowManager;
 }
 
 // A panel along the top of the screen, as a desktop's task bar: a dock window that reserves a
@@ -208,9 +221,9 @@ class TopPanel {
     if (xcb_connection_has_error(connection_)) return;
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
     window_ = xcb_generate_id(connection_);
-    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, screen->width_in_pixels,
-                      static_cast<std::uint16_t>(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0,
-                      nullptr);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0,
+                      screen->width_in_pixels, static_cast<std::uint16_t>(height), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
     const xcb_atom_t dock = Atom("_NET_WM_WINDOW_TYPE_DOCK");
     Set("_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM, {dock});
     const auto h = static_cast<std::uint32_t>(height);
@@ -232,7 +245,9 @@ class TopPanel {
  private:
   xcb_atom_t Atom(const char* name) {
     xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr);
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
+        nullptr);
     xcb_atom_t atom = XCB_ATOM_NONE;
     if (reply) atom = reply->atom;
     std::free(reply);
@@ -299,9 +314,10 @@ TEST_F(UnderWindowManager, TheMainWindowIsCentredWithItsFrameWithoutAJump) {
   ASSERT_FALSE(positions.empty()) << windowManager << " framed the window";
   const OnServer seen = Measured(window);
   EXPECT_GT(seen.client.y() - seen.frame.top(), 0) << "a title bar";
-  EXPECT_EQ(FrameMargins(window), QMargins(seen.client.x() - seen.frame.left(), seen.client.y() - seen.frame.top(),
-                                           seen.frame.right() - seen.client.x() - window.width() + 1,
-                                           seen.frame.bottom() - seen.client.y() - window.height() + 1))
+  EXPECT_EQ(FrameMargins(window),
+            QMargins(seen.client.x() - seen.frame.left(), seen.client.y() - seen.frame.top(),
+                     seen.frame.right() - seen.client.x() - window.width() + 1,
+                     seen.frame.bottom() - seen.client.y() - window.height() + 1))
       << "the window knows the frame it has";
   ExpectFrameCentred(window, window.screen()->geometry());
   if (TellsFrameBeforeMapping()) {
@@ -330,7 +346,8 @@ TEST_F(UnderWindowManager, TheWindowAndTheDialogAreCentredOnTheWholeScreenBeside
   const TopPanel panel(60);
   const QScreen* screen = QGuiApplication::primaryScreen();
   ASSERT_TRUE(EventuallyTrue([&] { return screen->availableGeometry().top() == 60; }))
-      << windowManager << " left the panel's strip out of the available area: " << screen->availableGeometry().top();
+      << windowManager
+      << " left the panel's strip out of the available area: " << screen->availableGeometry().top();
   window.show();
   ASSERT_FALSE(SettledPositions(window).empty());
   ExpectFrameCentred(window, screen->geometry());

@@ -63,11 +63,12 @@ TEST_F(WindowTest, ControlsSitWhereTheLayoutSays) {
     QRect geometry;
   };
   const Place places[] = {
-      {&form.StatusLine(), {8, 8, 329, 25}},   {&form.ConnectionLamp(), {343, 8, 25, 25}},
-      {&form.TransmitLamp(), {368, 8, 25, 25}}, {&form.ConfigButton(), {8, 35, 125, 25}},
+      {&form.StatusLine(), {8, 8, 329, 25}},        {&form.ConnectionLamp(), {343, 8, 25, 25}},
+      {&form.TransmitLamp(), {368, 8, 25, 25}},     {&form.ConfigButton(), {8, 35, 125, 25}},
       {&form.TransferButton(), {139, 35, 125, 25}}, {&form.CloseButton(), {270, 35, 125, 25}},
   };
-  for (const Place& p : places) EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->metaObject()->className();
+  for (const Place& p : places)
+    EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->metaObject()->className();
   EXPECT_EQ(form.ConfigButton().text(), QStringLiteral("Config"));
   EXPECT_EQ(form.TransferButton().text(), QStringLiteral("Transfer VESKA installer"));
   EXPECT_EQ(form.CloseButton().text(), QStringLiteral("Close"));
@@ -140,8 +141,8 @@ TEST_F(WindowTest, ALitLampIsRingedAtTheEdgeOfItsArea) {
     const QImage shot = form.grab().toImage();
     const QPoint lamp = form.ConnectionLamp().pos();
     for (QPoint edge : {QPoint(0, 12), QPoint(24, 12), QPoint(12, 0), QPoint(12, 24)})
-      EXPECT_EQ(shot.pixelColor(lamp + edge), lit ? ink : background) << "lit " << lit << " at " << edge.x()
-                                                                        << "," << edge.y();
+      EXPECT_EQ(shot.pixelColor(lamp + edge), lit ? ink : background)
+          << "lit " << lit << " at " << edge.x() << "," << edge.y();
     EXPECT_EQ(shot.pixelColor(lamp + QPoint(12, 12)), lit ? QColor(255, 0, 0) : QColor(128, 0, 0));
   }
 }
@@ -150,7 +151,8 @@ TEST_F(WindowTest, LampChangeHandlesPendingEventsBeforeReturning) {
   QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   form.show();
   bool handled = false;
-  QMetaObject::invokeMethod(&form, [&] { handled = true; }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &form, [&] { handled = true; }, Qt::QueuedConnection);
   form.Behaviour().TransmitLamp().TransmissionChanged(true);
   EXPECT_TRUE(handled);
 }
@@ -183,7 +185,8 @@ TEST_F(WindowTest, FocusGoesToConfigWheneverTheWindowBecomesActive) {
 TEST_F(WindowTest, TabMovesConfigTransferClose) {
   QtMainWindow form("Title", boxes, PlatformDeviceLayer(), NoPorts);
   ShowActive(form);
-  const std::vector<QWidget*> order = {&form.TransferButton(), &form.CloseButton(), &form.ConfigButton(), &form.TransferButton()};
+  const std::vector<QWidget*> order = {&form.TransferButton(), &form.CloseButton(),
+                                       &form.ConfigButton(), &form.TransferButton()};
   for (QWidget* next : order) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), next);

@@ -33,8 +33,12 @@ void SetupDialogDriver::Poll() {
   }
 }
 
-QComboBox* List(TComSetupFrm& dialog, const char* name) { return dialog.findChild<QComboBox*>(name); }
-QPushButton* Button(TComSetupFrm& dialog, const char* name) { return dialog.findChild<QPushButton*>(name); }
+QComboBox* List(TComSetupFrm& dialog, const char* name) {
+  return dialog.findChild<QComboBox*>(name);
+}
+QPushButton* Button(TComSetupFrm& dialog, const char* name) {
+  return dialog.findChild<QPushButton*>(name);
+}
 
 QStringList Entries(QComboBox* list) {
   QStringList texts;

@@ -60,7 +60,8 @@ class Driver : public QObject {
     if (QPushButton* config = Button(mainWindow_, QStringLiteral("Config"))) config->click();
     if (!mainWindow_) return;
     Say(QStringLiteral("transfer"));
-    if (QPushButton* transfer = Button(mainWindow_, QStringLiteral("Transfer VESKA installer"))) transfer->click();
+    if (QPushButton* transfer = Button(mainWindow_, QStringLiteral("Transfer VESKA installer")))
+      transfer->click();
   }
 
   void PickPort(const QPointer<QWidget>& dialog) {

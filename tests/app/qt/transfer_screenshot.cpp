@@ -36,12 +36,14 @@ int main(int argc, char** argv) {
   const QString output = QString::fromLocal8Bit(argv[1]);
   WorkingDirectory dir;
   std::string installer;
-  for (int n = 1; n <= 300; ++n) installer += std::to_string(n * 10) + " PRINT \"VESKA " + std::to_string(n) + "\"\r\n";
+  for (int n = 1; n <= 300; ++n)
+    installer += std::to_string(n * 10) + " PRINT \"VESKA " + std::to_string(n) + "\"\r\n";
   dir.WriteFile("VESKA.BAS", installer);
   PtyPair device;
   device.StartRecording();
 
-  QtMainWindow window(app.Title(), boxes, PlatformDeviceLayer(), [] { return std::vector<std::string>{}; });
+  QtMainWindow window(app.Title(), boxes, PlatformDeviceLayer(),
+                      [] { return std::vector<std::string>{}; });
   window.ComPort().SetPort(device.SlavePath());
   window.ComPort().SetBaudRate(brCustom);  // no pause: the picture is taken at once
   window.show();

@@ -42,14 +42,16 @@ class Program {
       throw std::runtime_error("CreateProcess failed: " + std::to_string(GetLastError()));
   }
   ~Program() {
-    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(info_.hProcess, 99);
+    if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT)
+      TerminateProcess(info_.hProcess, 99);
     CloseHandle(info_.hThread);
     CloseHandle(info_.hProcess);
   }
   DWORD Id() const { return info_.dwProcessId; }
   // The exit status, or nothing if it has not ended within the time.
   std::optional<DWORD> WaitForExit(milliseconds limit) const {
-    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return std::nullopt;
+    if (WaitForSingleObject(info_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0)
+      return std::nullopt;
     DWORD status = 0;
     GetExitCodeProcess(info_.hProcess, &status);
     return status;
@@ -60,7 +62,8 @@ class Program {
 };
 
 // The program's visible top-level window with this class and caption, once it appears.
-HWND WaitForWindow(DWORD process, const wchar_t* className, const std::string& caption, milliseconds limit) {
+HWND WaitForWindow(DWORD process, const wchar_t* className, const std::string& caption,
+                   milliseconds limit) {
   struct Search {
     DWORD process;
     const wchar_t* className;
@@ -77,8 +80,8 @@ HWND WaitForWindow(DWORD process, const wchar_t* className, const std::string& c
           GetWindowThreadProcessId(window, &owner);
           wchar_t name[64] = {};
           GetClassNameW(window, name, 64);
-          if (owner == s->process && IsWindowVisible(window) && std::wstring(name) == s->className &&
-              WindowText(window) == s->caption) {
+          if (owner == s->process && IsWindowVisible(window) &&
+              std::wstring(name) == s->className && WindowText(window) == s->caption) {
             s->found = window;
             return FALSE;
           }
@@ -145,7 +148,8 @@ TEST(EndToEnd, TheProgramSendsTheInstallerThroughItsWindowAndEndsWithStatus0) {
   }
   Program program(ProgramPath(), folder.Path());
 
-  HWND main = WaitForWindow(program.Id(), L"VeskaSendWindow", main_window_layout::kCaption, milliseconds(20000));
+  HWND main = WaitForWindow(program.Id(), L"VeskaSendWindow", main_window_layout::kCaption,
+                            milliseconds(20000));
   ASSERT_NE(main, nullptr) << "the main window did not appear";
   EXPECT_NE(Child(main, L"Static", L"VESKA.BAS found."), nullptr);
 
@@ -159,7 +163,8 @@ TEST(EndToEnd, TheProgramSendsTheInstallerThroughItsWindowAndEndsWithStatus0) {
                                      reinterpret_cast<LPARAM>(port.c_str()));
   ASSERT_NE(entry, CB_ERR) << "the Port list lacks " << FarEnd::PortName();
   SendMessageW(portList, CB_SETCURSEL, static_cast<WPARAM>(entry), 0);
-  PostMessageW(setup, WM_COMMAND, MAKEWPARAM(IDC_FIRST_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(portList));
+  PostMessageW(setup, WM_COMMAND, MAKEWPARAM(IDC_FIRST_LIST, CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(portList));
   PostMessageW(GetDlgItem(setup, IDOK), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntilGone(setup, milliseconds(10000)));
 
@@ -171,7 +176,8 @@ TEST(EndToEnd, TheProgramSendsTheInstallerThroughItsWindowAndEndsWithStatus0) {
   EXPECT_EQ(device.WaitForBytes(expected.size(), milliseconds(20000)), expected);
 
   HWND done = WaitForWindow(program.Id(), L"#32770", "veskasend", milliseconds(20000));
-  ASSERT_NE(done, nullptr) << "no \"Done.\" box; the program shows: " << DescribeWindows(program.Id());
+  ASSERT_NE(done, nullptr) << "no \"Done.\" box; the program shows: "
+                           << DescribeWindows(program.Id());
   EXPECT_TRUE(HasText(done, "Done."));
 
   // The pauses: 96 ms after each line at 9600 baud, so each line (and the Ctrl-Z) arrives at

@@ -12,7 +12,8 @@ void RecordingBoxes::ShowError(HWND owner, const std::wstring& caption, const st
   if (onBox) onBox(boxes.back());
 }
 
-void RecordingBoxes::ShowMessage(HWND owner, const std::wstring& caption, const std::wstring& text) {
+void RecordingBoxes::ShowMessage(HWND owner, const std::wstring& caption,
+                                 const std::wstring& text) {
   boxes.push_back({false, owner, Utf8FromWide(caption), Utf8FromWide(text)});
   if (onBox) onBox(boxes.back());
 }
@@ -36,11 +37,14 @@ RECT RectInParent(HWND child) {
   return r;
 }
 
-LayoutRect ToLayoutRect(const RECT& r) { return LayoutRect{r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+LayoutRect ToLayoutRect(const RECT& r) {
+  return LayoutRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
 
 std::string WindowText(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return Utf8FromWide(text);
 }
 
@@ -69,11 +73,13 @@ int CountPixels(HWND window, const RECT& area, Rgb colour) {
 
 Rgb SystemColour(int index) { return FromColorRef(GetSysColor(index)); }
 
-WorkingFolder::WorkingFolder(const std::vector<std::string>& files) : previous_(std::filesystem::current_path()) {
+WorkingFolder::WorkingFolder(const std::vector<std::string>& files)
+    : previous_(std::filesystem::current_path()) {
   std::random_device random;
   path_ = std::filesystem::temp_directory_path() / ("veska-front-end-" + std::to_string(random()));
   std::filesystem::create_directories(path_);
-  for (const std::string& name : files) std::ofstream(path_ / name, std::ios::binary) << "10 PRINT \"VESKA\"\r\n";
+  for (const std::string& name : files)
+    std::ofstream(path_ / name, std::ios::binary) << "10 PRINT \"VESKA\"\r\n";
   std::filesystem::current_path(path_);
 }
 
@@ -83,7 +89,8 @@ WorkingFolder::~WorkingFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-RepeatedAction::RepeatedAction(std::function<bool()> step, UINT intervalMs) : step_(std::move(step)) {
+RepeatedAction::RepeatedAction(std::function<bool()> step, UINT intervalMs)
+    : step_(std::move(step)) {
   static const wchar_t kClass[] = L"VeskaTestRepeatedAction";
   WNDCLASSEXW cls{};
   cls.cbSize = sizeof cls;
@@ -95,7 +102,8 @@ RepeatedAction::RepeatedAction(std::function<bool()> step, UINT intervalMs) : st
     cls.lpszClassName = kClass;
     RegisterClassExW(&cls);
   }
-  window_ = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+  window_ = CreateWindowExW(0, kClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                            GetModuleHandleW(nullptr), nullptr);
   SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetTimer(window_, 1, intervalMs, nullptr);
 }
@@ -105,7 +113,8 @@ RepeatedAction::~RepeatedAction() {
   DestroyWindow(window_);
 }
 
-LRESULT CALLBACK RepeatedAction::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK RepeatedAction::WindowProc(HWND window, UINT message, WPARAM wParam,
+                                            LPARAM lParam) {
   auto* self = reinterpret_cast<RepeatedAction*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_TIMER && self && !self->done_) {
     if (self->step_()) {

@@ -24,11 +24,14 @@ namespace {
 class Win32MainWindowTest : public ::testing::Test {
  protected:
   // Shows a window whose working folder holds `files`, and VESKA.BAS with `installer` if given.
-  void Open(const std::vector<std::string>& files = {"VESKA.BAS"}, const std::string& installer = "") {
+  void Open(const std::vector<std::string>& files = {"VESKA.BAS"},
+            const std::string& installer = "") {
     folder_ = std::make_unique<WorkingFolder>(files);
-    if (!installer.empty()) std::ofstream(folder_->Path() / "VESKA.BAS", std::ios::binary) << installer;
-    window_ = std::make_unique<Win32MainWindow>("Title", boxes_, PlatformDeviceLayer(),
-                                                [] { return std::vector<std::string>{"COM1", "COM10", "COM2"}; });
+    if (!installer.empty())
+      std::ofstream(folder_->Path() / "VESKA.BAS", std::ios::binary) << installer;
+    window_ = std::make_unique<Win32MainWindow>("Title", boxes_, PlatformDeviceLayer(), [] {
+      return std::vector<std::string>{"COM1", "COM10", "COM2"};
+    });
     ShowWindow(window_->Handle(), SW_SHOWNORMAL);
     SetForegroundWindow(window_->Handle());
     UpdateWindow(window_->Handle());
@@ -83,9 +86,10 @@ TEST_F(Win32MainWindowTest, PlacesEveryControlAtItsLayoutRectangleAtTheScreensDe
       {"Close", window_->CloseButton(), layout::kCloseButton},
   };
   for (const Place& p : places) {
-    const LayoutRect expected{ScaleToDpi(p.designed.left, across), ScaleToDpi(p.designed.top, dpi),
-                              ScaleToDpi(p.designed.Right(), across) - ScaleToDpi(p.designed.left, across),
-                              ScaleToDpi(p.designed.Bottom(), dpi) - ScaleToDpi(p.designed.top, dpi)};
+    const LayoutRect expected{
+        ScaleToDpi(p.designed.left, across), ScaleToDpi(p.designed.top, dpi),
+        ScaleToDpi(p.designed.Right(), across) - ScaleToDpi(p.designed.left, across),
+        ScaleToDpi(p.designed.Bottom(), dpi) - ScaleToDpi(p.designed.top, dpi)};
     EXPECT_EQ(ToLayoutRect(RectInParent(p.control)), expected) << p.name;
   }
 }
@@ -112,7 +116,8 @@ TEST_F(Win32MainWindowTest, EveryButtonHoldsItsWholeText) {
   for (HWND button : {window_->ConfigButton(), window_->TransferButton(), window_->CloseButton()}) {
     const std::wstring text = WideFromUtf8(WindowText(button));
     HDC dc = GetDC(button);
-    HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
+    HGDIOBJ previous =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
     SIZE extent{};
     GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &extent);
     SelectObject(dc, previous);
@@ -120,8 +125,8 @@ TEST_F(Win32MainWindowTest, EveryButtonHoldsItsWholeText) {
     RECT area{};
     GetClientRect(button, &area);
     const int room = area.right - 2 * ScaleToDpi(layout::kButtonTextMargin, window_->Dpi());
-    std::cout << "[ " << WindowText(button) << " ] " << extent.cx << " px of text, " << room << " px of room at "
-              << window_->Dpi() << " dpi\n";
+    std::cout << "[ " << WindowText(button) << " ] " << extent.cx << " px of text, " << room
+              << " px of room at " << window_->Dpi() << " dpi\n";
     EXPECT_LE(extent.cx, room) << WindowText(button) << " at " << window_->Dpi() << " dpi";
   }
 }
@@ -160,7 +165,8 @@ TEST_F(Win32MainWindowTest, ShowsItsTextsInTahoma) {
     ASSERT_NE(font, nullptr) << t.text;
     LOGFONTW description{};
     GetObjectW(font, sizeof description, &description);
-    EXPECT_EQ(description.lfHeight, -ScaleToDpi(layout::kFontPixelHeight, window_->Dpi())) << t.text;
+    EXPECT_EQ(description.lfHeight, -ScaleToDpi(layout::kFontPixelHeight, window_->Dpi()))
+        << t.text;
     EXPECT_EQ(description.lfWeight >= FW_BOLD, t.bold) << t.text;
     // The face the system really uses, not only the one asked for.
     HDC dc = GetDC(t.control);
@@ -205,8 +211,8 @@ TEST_F(Win32MainWindowTest, ConfigHasTheFocusWhenTheWindowIsActivated) {
   EXPECT_EQ(GetFocus(), window_->ConfigButton());
   SetFocus(window_->CloseButton());
   // Another window takes the activation, then the main window gets it back.
-  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
   SetActiveWindow(other);
   Pump();
   SetActiveWindow(Main());
@@ -223,7 +229,9 @@ struct TabCase {
 
 TEST_F(Win32MainWindowTest, TabMovesThroughTheEnabledButtonsInOrder) {
   const TabCase cases[] = {
-      {"installer found", {"VESKA.BAS"}, {"Transfer VESKA installer", "Close", "Config", "Transfer VESKA installer"}},
+      {"installer found",
+       {"VESKA.BAS"},
+       {"Transfer VESKA installer", "Close", "Config", "Transfer VESKA installer"}},
       {"no installer: Transfer skipped", {}, {"Close", "Config", "Close"}},
   };
   for (const TabCase& c : cases) {
@@ -288,7 +296,8 @@ TEST_F(Win32MainWindowTest, TheCloseBoxAndTheCloseButtonEndTheWindow) {
     const char* name;
     void (*close)(Win32MainWindow&);
   } paths[] = {
-      {"close box", [](Win32MainWindow& w) { PostMessageW(w.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
+      {"close box",
+       [](Win32MainWindow& w) { PostMessageW(w.Handle(), WM_SYSCOMMAND, SC_CLOSE, 0); }},
       {"Close button", [](Win32MainWindow& w) { SendMessageW(w.CloseButton(), BM_CLICK, 0, 0); }},
   };
   for (const auto& path : paths) {

@@ -21,8 +21,10 @@ std::vector<std::string> ListEntries(HWND list) {
   std::vector<std::string> entries;
   const LRESULT count = SendMessageW(list, CB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < count; ++i) {
-    std::wstring text(static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
+    std::wstring text(static_cast<std::size_t>(SendMessageW(list, CB_GETLBTEXTLEN, i, 0)) + 1,
+                      L'\0');
+    text.resize(static_cast<std::size_t>(
+        SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()))));
     entries.push_back(Utf8FromWide(text));
   }
   return entries;
@@ -37,7 +39,8 @@ std::string SelectedText(HWND list) {
 // The width of a text in the font the control shows.
 int TextWidth(HWND control, const char* text) {
   HDC dc = GetDC(control);
-  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  HGDIOBJ previous =
+      SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
   const std::wstring wide = WideFromUtf8(text);
   SIZE size{};
   GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
@@ -47,12 +50,14 @@ int TextWidth(HWND control, const char* text) {
 }
 
 LayoutRect Scaled(const LayoutRect& r, int dpi) {
-  return LayoutRect{ScaleToDpi(r.left, dpi), ScaleToDpi(r.top, dpi), ScaleToDpi(r.Right(), dpi) - ScaleToDpi(r.left, dpi),
+  return LayoutRect{ScaleToDpi(r.left, dpi), ScaleToDpi(r.top, dpi),
+                    ScaleToDpi(r.Right(), dpi) - ScaleToDpi(r.left, dpi),
                     ScaleToDpi(r.Bottom(), dpi) - ScaleToDpi(r.top, dpi)};
 }
 
 LayoutRect InGroup(const LayoutRect& r) {
-  return LayoutRect{layout::kGroupBox.left + r.left, layout::kGroupBox.top + r.top, r.width, r.height};
+  return LayoutRect{layout::kGroupBox.left + r.left, layout::kGroupBox.top + r.top, r.width,
+                    r.height};
 }
 
 class Win32SetupDialogTest : public ::testing::Test {
@@ -91,7 +96,8 @@ TEST_F(Win32SetupDialogTest, PlacesEveryControlAtItsLayoutRectangle) {
 
   EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->Group())), Scaled(layout::kGroupBox, dpi));
   EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->OkButton())), Scaled(layout::kOkButton, dpi));
-  EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->CancelButton())), Scaled(layout::kCancelButton, dpi));
+  EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->CancelButton())),
+            Scaled(layout::kCancelButton, dpi));
   for (const layout::ListRow& row : layout::kRows) {
     // A label starts at its place and takes the size of its text, all of it shown.
     const LayoutRect label = ToLayoutRect(RectInParent(dialog_->Label(row.list)));
@@ -105,7 +111,8 @@ TEST_F(Win32SetupDialogTest, PlacesEveryControlAtItsLayoutRectangle) {
     // list keeps its field as tall as its font needs, which may be a designed pixel or two more.
     const LayoutRect list = ToLayoutRect(RectInParent(List(row.list)));
     const LayoutRect box = Scaled(InGroup(row.box), dpi);
-    EXPECT_EQ((LayoutRect{list.left, list.top, list.width, 0}), (LayoutRect{box.left, box.top, box.width, 0}))
+    EXPECT_EQ((LayoutRect{list.left, list.top, list.width, 0}),
+              (LayoutRect{box.left, box.top, box.width, 0}))
         << row.caption;
     EXPECT_GE(list.height, box.height) << row.caption;
     EXPECT_LE(list.height, box.height + (dpi == 96 ? 0 : ScaleToDpi(2, dpi))) << row.caption;
@@ -118,9 +125,12 @@ TEST_F(Win32SetupDialogTest, IsCentredOnTheScreenWithItsFrame) {
   GetWindowRect(dialog_->Handle(), &frame);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(dialog_->Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor));
-  EXPECT_NEAR((frame.left - monitor.rcMonitor.left) - (monitor.rcMonitor.right - frame.right), 0, 1);
-  EXPECT_NEAR((frame.top - monitor.rcMonitor.top) - (monitor.rcMonitor.bottom - frame.bottom), 0, 1);
+  ASSERT_TRUE(
+      GetMonitorInfoW(MonitorFromWindow(dialog_->Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor));
+  EXPECT_NEAR((frame.left - monitor.rcMonitor.left) - (monitor.rcMonitor.right - frame.right), 0,
+              1);
+  EXPECT_NEAR((frame.top - monitor.rcMonitor.top) - (monitor.rcMonitor.bottom - frame.bottom), 0,
+              1);
 }
 
 TEST_F(Win32SetupDialogTest, ShowsItsTextsInTheDialogFont) {
@@ -128,14 +138,17 @@ TEST_F(Win32SetupDialogTest, ShowsItsTextsInTheDialogFont) {
   EXPECT_EQ(WindowText(dialog_->Group()), layout::kGroupCaption);
   EXPECT_EQ(WindowText(dialog_->OkButton()), layout::kOkText);
   EXPECT_EQ(WindowText(dialog_->CancelButton()), layout::kCancelText);
-  for (const layout::ListRow& row : layout::kRows) EXPECT_EQ(WindowText(dialog_->Label(row.list)), row.caption);
+  for (const layout::ListRow& row : layout::kRows)
+    EXPECT_EQ(WindowText(dialog_->Label(row.list)), row.caption);
   LOGFONTW font{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(List(SetupList::Port), WM_GETFONT, 0, 0)), sizeof font, &font);
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(List(SetupList::Port), WM_GETFONT, 0, 0)),
+             sizeof font, &font);
   EXPECT_EQ(Utf8FromWide(font.lfFaceName), layout::kFontFace);
   EXPECT_EQ(font.lfHeight, -ScaleToDpi(layout::kFontPixelHeight, dialog_->Dpi()));
   // The face the system really uses.
   HDC dc = GetDC(dialog_->Handle());
-  HGDIOBJ previous = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(List(SetupList::Port), WM_GETFONT, 0, 0)));
+  HGDIOBJ previous = SelectObject(
+      dc, reinterpret_cast<HFONT>(SendMessageW(List(SetupList::Port), WM_GETFONT, 0, 0)));
   wchar_t face[LF_FACESIZE] = {};
   GetTextFaceW(dc, LF_FACESIZE, face);
   SelectObject(dc, previous);
@@ -150,8 +163,9 @@ TEST_F(Win32SetupDialogTest, TheListsArePickOnlyAndOpenOnTheStartSettings) {
     const char* selected;
     std::size_t count;
   } lists[] = {
-      {SetupList::Port, "COM1", 3},       {SetupList::BaudRate, "9600", 16}, {SetupList::DataBits, "8", 4},
-      {SetupList::StopBits, "1", 3},      {SetupList::Parity, "None", 5},    {SetupList::FlowControl, "Software", 4},
+      {SetupList::Port, "COM1", 3},   {SetupList::BaudRate, "9600", 16},
+      {SetupList::DataBits, "8", 4},  {SetupList::StopBits, "1", 3},
+      {SetupList::Parity, "None", 5}, {SetupList::FlowControl, "Software", 4},
   };
   for (const auto& l : lists) {
     EXPECT_EQ((GetWindowLongPtrW(List(l.list), GWL_STYLE) & 3), CBS_DROPDOWNLIST);
@@ -173,9 +187,10 @@ TEST_F(Win32SetupDialogTest, OkIsTheDefaultButtonAndTabFollowsTheLists) {
   EXPECT_EQ(LOWORD(SendMessageW(dialog_->Handle(), DM_GETDEFID, 0, 0)), IDOK);
   EXPECT_EQ(GetWindowLongPtrW(dialog_->OkButton(), GWL_STYLE) & 0xF, BS_DEFPUSHBUTTON);
   EXPECT_EQ(GetFocus(), List(SetupList::Port));
-  const HWND order[] = {List(SetupList::BaudRate), List(SetupList::DataBits), List(SetupList::StopBits),
-                        List(SetupList::Parity),   List(SetupList::FlowControl), dialog_->OkButton(),
-                        dialog_->CancelButton(),   List(SetupList::Port)};
+  const HWND order[] = {List(SetupList::BaudRate),    List(SetupList::DataBits),
+                        List(SetupList::StopBits),    List(SetupList::Parity),
+                        List(SetupList::FlowControl), dialog_->OkButton(),
+                        dialog_->CancelButton(),      List(SetupList::Port)};
   for (HWND expected : order) {
     PostKey(GetFocus(), VK_TAB);
     Pump();
@@ -190,7 +205,8 @@ TEST_F(Win32SetupDialogTest, APickChangesOnlyThatListsPendingValue) {
   EXPECT_EQ(SelectedText(List(SetupList::BaudRate)), "14400");
   EXPECT_EQ(form_->Choices().baudRate, br14400);
   SendMessageW(List(SetupList::Parity), CB_SETCURSEL, 2, 0);
-  SendMessageW(dialog_->Handle(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(List(SetupList::Parity)), CBN_SELCHANGE),
+  SendMessageW(dialog_->Handle(), WM_COMMAND,
+               MAKEWPARAM(GetDlgCtrlID(List(SetupList::Parity)), CBN_SELCHANGE),
                reinterpret_cast<LPARAM>(List(SetupList::Parity)));
   EXPECT_EQ(form_->Choices().parity, prEven);
   EXPECT_EQ(form_->Choices().port, "COM1");
@@ -266,8 +282,9 @@ TEST_F(Win32SetupDialogTest, TheCloseBoxIsCancel) {
 class Win32SetupFromWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    window_ = std::make_unique<Win32MainWindow>("Title", boxes_, PlatformDeviceLayer(),
-                                                [] { return std::vector<std::string>{"COM1", "COM10", "COM2"}; });
+    window_ = std::make_unique<Win32MainWindow>("Title", boxes_, PlatformDeviceLayer(), [] {
+      return std::vector<std::string>{"COM1", "COM10", "COM2"};
+    });
     ShowWindow(window_->Handle(), SW_SHOWNORMAL);
     SetForegroundWindow(window_->Handle());
     Pump();
@@ -315,7 +332,8 @@ struct EndCase {
 TEST_F(Win32SetupFromWindowTest, AfterItClosesTheMainWindowIsActiveWithTheFocusOnConfig) {
   const EndCase cases[] = {
       {"OK", [](HWND dialog) { PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0); }},
-      {"Cancel", [](HWND dialog) { PostMessageW(GetDlgItem(dialog, IDC_CANCEL_BUTTON), BM_CLICK, 0, 0); }},
+      {"Cancel",
+       [](HWND dialog) { PostMessageW(GetDlgItem(dialog, IDC_CANCEL_BUTTON), BM_CLICK, 0, 0); }},
       {"close box", [](HWND dialog) { PostMessageW(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
       {"Enter on Cancel",
        [](HWND dialog) {

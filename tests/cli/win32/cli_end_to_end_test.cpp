@@ -61,7 +61,8 @@ class Handle {
 // which keeps a copy of the program's handles.
 class PipeReader {
  public:
-  PipeReader(HANDLE read, HANDLE process) : read_(read), process_(process), thread_([this] { Read(); }) {}
+  PipeReader(HANDLE read, HANDLE process)
+      : read_(read), process_(process), thread_([this] { Read(); }) {}
   ~PipeReader() {
     if (thread_.joinable()) thread_.join();
   }
@@ -76,7 +77,8 @@ class PipeReader {
     for (;;) {
       const bool exited = WaitForSingleObject(process_, 0) == WAIT_OBJECT_0;
       DWORD available = 0;
-      if (!PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr)) return;  // every writer closed it
+      if (!PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr))
+        return;  // every writer closed it
       if (available > 0) {
         DWORD n = 0;
         if (!ReadFile(read_, chunk, std::min<DWORD>(available, sizeof chunk), &n, nullptr)) return;
@@ -111,8 +113,8 @@ class StartedProgram {
       throw std::runtime_error("CreatePipe failed");
     SetHandleInformation(outRead_.get(), HANDLE_FLAG_INHERIT, 0);
     SetHandleInformation(errRead_.get(), HANDLE_FLAG_INHERIT, 0);
-    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                           nullptr));
+    Handle nul(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr));
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -122,7 +124,8 @@ class StartedProgram {
     startup.hStdError = errWrite.get();
     const std::wstring program = ProgramPath();
     std::wstring commandLine = L"\"" + program + L"\"";
-    for (const std::string& argument : arguments) commandLine += L" \"" + WideFromUtf8(argument) + L"\"";
+    for (const std::string& argument : arguments)
+      commandLine += L" \"" + WideFromUtf8(argument) + L"\"";
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         folder.wstring().c_str(), &startup, &info))
@@ -137,7 +140,8 @@ class StartedProgram {
     err_ = std::make_unique<PipeReader>(errRead_.get(), process_->get());
   }
   ~StartedProgram() {
-    if (WaitForSingleObject(process_->get(), 0) != WAIT_OBJECT_0) TerminateProcess(process_->get(), 99);
+    if (WaitForSingleObject(process_->get(), 0) != WAIT_OBJECT_0)
+      TerminateProcess(process_->get(), 99);
   }
   StartedProgram(const StartedProgram&) = delete;
   StartedProgram& operator=(const StartedProgram&) = delete;
@@ -167,7 +171,8 @@ class StartedProgram {
   std::unique_ptr<PipeReader> out_, err_;
 };
 
-ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::filesystem::path& folder, milliseconds limit) {
+ProgramRun RunProgram(const std::vector<std::string>& arguments,
+                      const std::filesystem::path& folder, milliseconds limit) {
   StartedProgram program(arguments, folder);
   return program.Finish(limit);
 }
@@ -203,8 +208,8 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 std::string Show(const ProgramRun& run) {
-  return "status " + (run.status ? std::to_string(*run.status) : std::string("none (killed)")) + "\nstdout:\n" +
-         run.out + "\nstderr:\n" + run.err;
+  return "status " + (run.status ? std::to_string(*run.status) : std::string("none (killed)")) +
+         "\nstdout:\n" + run.out + "\nstderr:\n" + run.err;
 }
 
 TEST(CliEndToEnd, SendsTheInstallerToCom7AndExitsWith0) {
@@ -218,7 +223,8 @@ TEST(CliEndToEnd, SendsTheInstallerToCom7AndExitsWith0) {
     for (const std::string& line : lines) installer << line << "\r\n";
   }
 
-  const ProgramRun run = RunProgram({"--port", FarEnd::PortName()}, folder.Path(), milliseconds(60000));
+  const ProgramRun run =
+      RunProgram({"--port", FarEnd::PortName()}, folder.Path(), milliseconds(60000));
   std::string expected;
   for (const std::string& line : lines) expected += line + "\r\n";
   expected += '\x1A';
@@ -261,12 +267,16 @@ TEST(CliNonAsciiName, SendsAnInstallerWhoseNameIsNotAscii) {
     {
       // The wide API: the C++ library's streams may take the name through the ANSI code page.
       const std::wstring path = folder.Path().wstring() + L"\\" + WideFromUtf8(name);
-      Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+      Handle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
       DWORD written = 0;
-      ASSERT_NE(file.get(), INVALID_HANDLE_VALUE) << "cannot create " << Utf8FromWide(path) << ": " << GetLastError();
-      ASSERT_TRUE(WriteFile(file.get(), program.data(), static_cast<DWORD>(program.size()), &written, nullptr));
+      ASSERT_NE(file.get(), INVALID_HANDLE_VALUE)
+          << "cannot create " << Utf8FromWide(path) << ": " << GetLastError();
+      ASSERT_TRUE(WriteFile(file.get(), program.data(), static_cast<DWORD>(program.size()),
+                            &written, nullptr));
     }
-    const ProgramRun run = RunProgram({"--port", FarEnd::PortName(), name}, folder.Path(), milliseconds(60000));
+    const ProgramRun run =
+        RunProgram({"--port", FarEnd::PortName(), name}, folder.Path(), milliseconds(60000));
     const std::string expected = program + "\x1A";
     EXPECT_EQ(device.WaitForBytes(expected.size() + 1, milliseconds(2000)), expected);
     EXPECT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
@@ -309,16 +319,22 @@ TEST(CliSessionEnd, ALogOffMidLineEndsTheLineBeforeTheProcessEnds) {
   // Each byte its own write, 30 ms apart: a line takes most of a second.
   StartedProgram program({"--port", FarEnd::PortName(), "--char-delay", "30"}, folder.Path());
   const std::string firstLine = lines[0] + "\r\n";
-  EXPECT_EQ(device.WaitForBytes(firstLine.size() + 5, milliseconds(20000)).substr(0, firstLine.size()), firstLine);
+  EXPECT_EQ(
+      device.WaitForBytes(firstLine.size() + 5, milliseconds(20000)).substr(0, firstLine.size()),
+      firstLine);
 
   const HWND window = SessionWindowOf(program.Id(), milliseconds(3000));
   EXPECT_NE(window, nullptr) << "the program has no window to be told of the log-off";
   const auto start = std::chrono::steady_clock::now();
   if (window) {
     DWORD_PTR answer = 0;
-    EXPECT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK, 5000, &answer), 0);
+    EXPECT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_BLOCK,
+                                  5000, &answer),
+              0);
     EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE));
-    EXPECT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000, &answer), 0);
+    EXPECT_NE(SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_BLOCK, 10000,
+                                  &answer),
+              0);
   }
   const long long answeredMs =
       std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start).count();
@@ -328,7 +344,8 @@ TEST(CliSessionEnd, ALogOffMidLineEndsTheLineBeforeTheProcessEnds) {
 
   std::this_thread::sleep_for(milliseconds(300));
   const std::string received = device.Received();
-  std::cout << "[ log-off ] answered in " << answeredMs << " ms; the device has " << received.size() << " bytes\n";
+  std::cout << "[ log-off ] answered in " << answeredMs << " ms; the device has " << received.size()
+            << " bytes\n";
   ASSERT_GE(received.size(), firstLine.size());
   EXPECT_EQ(received.substr(received.size() - 2), "\r\n") << received;
   EXPECT_EQ(received.find('\x1A'), std::string::npos) << received;
@@ -353,7 +370,8 @@ TEST(CliSessionEnd, ALogOffMidLineEndsTheLineBeforeTheProcessEnds) {
 // The ports the test script registered, and only the system's ports, in the window's order.
 TEST(CliEndToEnd, ListPortsNamesTheRegisteredPortsCom7Among) {
   const std::vector<std::string> registered = FarEnd::RegisteredPorts();
-  if (registered.empty()) GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
+  if (registered.empty())
+    GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
   Folder folder;
   const ProgramRun run = RunProgram({"--list-ports"}, folder.Path(), milliseconds(30000));
   ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
@@ -365,7 +383,8 @@ TEST(CliEndToEnd, ListPortsNamesTheRegisteredPortsCom7Among) {
   EXPECT_EQ(names, ListSerialPorts());
   EXPECT_NE(std::find(names.begin(), names.end(), FarEnd::PortName()), names.end()) << run.out;
   for (const std::string& port : registered)
-    EXPECT_NE(std::find(names.begin(), names.end(), port), names.end()) << port << " missing:\n" << run.out;
+    EXPECT_NE(std::find(names.begin(), names.end(), port), names.end()) << port << " missing:\n"
+                                                                        << run.out;
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), PortNameLess));
 }
 
@@ -381,11 +400,13 @@ TEST(CliEndToEnd, ListPortsAsJsonHasAnObjectForCom7) {
   ASSERT_GE(lines.size(), 3u) << run.out;
   EXPECT_EQ(lines.front(), "[");
   EXPECT_EQ(lines.back(), "]");
-  const std::string com7 = "  {\"name\": \"" + FarEnd::PortName() + "\", \"driver\": null, \"usb_vendor_id\": null, "
+  const std::string com7 = "  {\"name\": \"" + FarEnd::PortName() +
+                           "\", \"driver\": null, \"usb_vendor_id\": null, "
                            "\"usb_product_id\": null, \"manufacturer\": null, \"product\": null, "
                            "\"serial_number\": null, \"friendly_name\": ";
-  const auto found = std::find_if(lines.begin(), lines.end(),
-                                  [&](const std::string& line) { return line.rfind(com7, 0) == 0; });
+  const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    return line.rfind(com7, 0) == 0;
+  });
   EXPECT_NE(found, lines.end()) << "no object for " << FarEnd::PortName() << ":\n" << run.out;
 }
 
@@ -394,7 +415,8 @@ TEST(CliEndToEnd, ListPortsAsJsonHasAnObjectForCom7) {
 std::vector<std::string> SampleProgram(int count) {
   std::vector<std::string> lines;
   for (int i = 1; i <= count; ++i)
-    lines.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + " OF THE PROGRAM\"");
+    lines.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) +
+                    " OF THE PROGRAM\"");
   return lines;
 }
 
@@ -451,14 +473,30 @@ TEST(CliEndToEnd, ADeviceThatDoesNotAnswerAsAskedStopsWithStatus74) {
   };
   const Case cases[] = {
       {true, "> ", 6, {"--echo"}, "line 3, column 6: sent 'I', device echoed 'N'", 3},
-      {false, "", 0, {"--wait-for", "Ok\\r\\n", "--reply-timeout", "500"},
-       "line 1: the device sent no prompt 'Ok\\r\\n' within 500 ms; it sent nothing.", 1},
-      {false, "\xfe#?\r\n", 0, {"--wait-for", ">", "--reply-timeout", "500"},
-       "line 1: the device sent no prompt '>' within 500 ms; it sent last: '\\xFE#?\\r\\n'", 1},
-      {false, "\x01?\r\n", 0, {"--wait-for", ">", "--reply-timeout", "500"},
-       "line 1: the device sent no prompt '>' within 500 ms; it sent last: '\\x01?\\r\\n'", 1},
-      {false, "\r\nRE", 0, {"--wait-for", "READY", "--reply-timeout", "500"},
-       "line 1: the device sent no prompt 'READY' within 500 ms; it sent last: '\\r\\nRE'", 1},
+      {false,
+       "",
+       0,
+       {"--wait-for", "Ok\\r\\n", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt 'Ok\\r\\n' within 500 ms; it sent nothing.",
+       1},
+      {false,
+       "\xfe#?\r\n",
+       0,
+       {"--wait-for", ">", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt '>' within 500 ms; it sent last: '\\xFE#?\\r\\n'",
+       1},
+      {false,
+       "\x01?\r\n",
+       0,
+       {"--wait-for", ">", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt '>' within 500 ms; it sent last: '\\x01?\\r\\n'",
+       1},
+      {false,
+       "\r\nRE",
+       0,
+       {"--wait-for", "READY", "--reply-timeout", "500"},
+       "line 1: the device sent no prompt 'READY' within 500 ms; it sent last: '\\r\\nRE'",
+       1},
   };
   for (const Case& c : cases) {
     device.OpenSlowMachine(milliseconds(5), c.echo, c.prompt, c.loseColumn ? 3 : 0, c.loseColumn);
@@ -466,7 +504,8 @@ TEST(CliEndToEnd, ADeviceThatDoesNotAnswerAsAskedStopsWithStatus74) {
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
     const ProgramRun run = RunProgram(arguments, folder.Path(), milliseconds(60000));
     EXPECT_EQ(run.status, std::optional<DWORD>(74)) << Show(run);
-    EXPECT_EQ(Lines(run.err), std::vector<std::string>{"veskasend-cli: " + FarEnd::PortName() + ": " + c.message})
+    EXPECT_EQ(Lines(run.err),
+              std::vector<std::string>{"veskasend-cli: " + FarEnd::PortName() + ": " + c.message})
         << Show(run);
     std::string sent;
     for (std::size_t i = 0; i < c.linesSent; ++i) sent += program[i] + "\r\n";
@@ -483,8 +522,8 @@ TEST(CliEndToEnd, TheReplyFileKeepsEverythingTheDeviceSaid) {
   Folder folder;
   WriteInstaller(folder, program);
   device.OpenSlowMachine(milliseconds(5), true, "> ", 0, 0, "Syntax error in 20\r\n");
-  const ProgramRun run = RunProgram({"--port", FarEnd::PortName(), "--baud", "115200", "--wait-for", "> ",
-                                     "--reply", "reply.txt", "--reply-after", "800"},
+  const ProgramRun run = RunProgram({"--port", FarEnd::PortName(), "--baud", "115200", "--wait-for",
+                                     "> ", "--reply", "reply.txt", "--reply-after", "800"},
                                     folder.Path(), milliseconds(60000));
   ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
   EXPECT_EQ(Lines(run.out), std::vector<std::string>{"Done."}) << Show(run);
@@ -502,14 +541,14 @@ TEST(CliEndToEnd, TheBasicInterpretersPromptPacesARealProgram) {
   if (!FarEnd::Available()) GTEST_SKIP() << "no far end: run through scripts/test-windows.sh";
   FarEnd device;
   device.OpenBasic();
-  const std::vector<std::string> program = {"10 REM COUNTDOWN", "20 FOR I = 3 TO 1 STEP -1", "30 PRINT I;",
-                                            "40 NEXT I", "50 PRINT \"LIFT OFF\""};
+  const std::vector<std::string> program = {"10 REM COUNTDOWN", "20 FOR I = 3 TO 1 STEP -1",
+                                            "30 PRINT I;", "40 NEXT I", "50 PRINT \"LIFT OFF\""};
   Folder folder;
   WriteInstaller(folder, program);
   for (int i = 0; i < 100 && device.BasicOutput().find("bwBASIC: ") == std::string::npos; ++i)
     std::this_thread::sleep_for(milliseconds(100));
-  const ProgramRun run =
-      RunProgram({"--port", FarEnd::PortName(), "--wait-for", "bwBASIC: ", "-q"}, folder.Path(), milliseconds(60000));
+  const ProgramRun run = RunProgram({"--port", FarEnd::PortName(), "--wait-for", "bwBASIC: ", "-q"},
+                                    folder.Path(), milliseconds(60000));
   ASSERT_EQ(run.status, std::optional<DWORD>(0)) << Show(run);
   const std::size_t before = device.BasicOutput().size();
   device.TypeToBasic("RUN");

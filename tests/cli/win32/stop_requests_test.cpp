@@ -32,7 +32,8 @@ const EventCase kEvents[] = {
 
 bool FlagSetWithin(const std::atomic<int>& flag, milliseconds limit) {
   const auto start = Clock::now();
-  while (flag.load() == 0 && Clock::now() - start < limit) std::this_thread::sleep_for(milliseconds(5));
+  while (flag.load() == 0 && Clock::now() - start < limit)
+    std::this_thread::sleep_for(milliseconds(5));
   return flag.load() > 0;
 }
 
@@ -40,7 +41,8 @@ TEST(CliStopRequests, EachConsoleEventStopsAndTheEndingOnesWaitForThePorts) {
   for (const EventCase& c : kEvents) {
     SCOPED_TRACE(c.name);
     StopRequests requests;
-    std::future<BOOL> handler = std::async(std::launch::async, [&] { return requests.OnConsoleEvent(c.event); });
+    std::future<BOOL> handler =
+        std::async(std::launch::async, [&] { return requests.OnConsoleEvent(c.event); });
     EXPECT_TRUE(FlagSetWithin(requests.Flag(), milliseconds(2000)));
     if (c.waitsForTheEnd) {
       // Still held while the transfers end their lines.

@@ -43,21 +43,30 @@ TEST(TelnetRules, ParserCutsTheStreamIntoItsParts) {
     std::vector<Event> events;
   } cases[] = {
       {"plain data", {"abc"}, {{Kind::Data, 0, 0, "abc"}}},
-      {"escaped FF in the data", {Bytes({'a', 0xFF, 0xFF, 'b'})}, {{Kind::Data, 0, 0, Bytes({'a', 0xFF, 'b'})}}},
-      {"escaped FF split between pieces", {Bytes({'a', 0xFF}), Bytes({0xFF, 'b'})},
+      {"escaped FF in the data",
+       {Bytes({'a', 0xFF, 0xFF, 'b'})},
+       {{Kind::Data, 0, 0, Bytes({'a', 0xFF, 'b'})}}},
+      {"escaped FF split between pieces",
+       {Bytes({'a', 0xFF}), Bytes({0xFF, 'b'})},
        {{Kind::Data, 0, 0, "a"}, {Kind::Data, 0, 0, Bytes({0xFF, 'b'})}}},
-      {"negotiation between data", {Bytes({'x', 0xFF, 0xFB, 0x00, 'y'})},
+      {"negotiation between data",
+       {Bytes({'x', 0xFF, 0xFB, 0x00, 'y'})},
        {{Kind::Data, 0, 0, "x"}, {Kind::Negotiation, 0xFB, 0x00, ""}, {Kind::Data, 0, 0, "y"}}},
-      {"negotiation split after IAC", {Bytes({0xFF}), Bytes({0xFD, 0x2C})}, {{Kind::Negotiation, 0xFD, 0x2C, ""}}},
+      {"negotiation split after IAC",
+       {Bytes({0xFF}), Bytes({0xFD, 0x2C})},
+       {{Kind::Negotiation, 0xFD, 0x2C, ""}}},
       {"subnegotiation with an escaped FF in its value",
        {Bytes({0xFF, 0xFA, 0x2C, 0x65, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xF0})},
        {{Kind::Subnegotiation, 0, 0x2C, Bytes({0x65, 0x00, 0x00, 0xFF})}}},
       {"subnegotiation byte by byte",
-       {Bytes({0xFF}), Bytes({0xFA}), Bytes({0x2C}), Bytes({0x67}), Bytes({0x03}), Bytes({0xFF}), Bytes({0xF0})},
+       {Bytes({0xFF}), Bytes({0xFA}), Bytes({0x2C}), Bytes({0x67}), Bytes({0x03}), Bytes({0xFF}),
+        Bytes({0xF0})},
        {{Kind::Subnegotiation, 0, 0x2C, Bytes({0x67, 0x03})}}},
-      {"other command", {Bytes({'a', 0xFF, 0xF1, 'b'})},
+      {"other command",
+       {Bytes({'a', 0xFF, 0xF1, 'b'})},
        {{Kind::Data, 0, 0, "a"}, {Kind::Command, 0xF1, 0, ""}, {Kind::Data, 0, 0, "b"}}},
-      {"broken subnegotiation is dropped", {Bytes({0xFF, 0xFA, 0x2C, 0x67, 0xFF, 0xF1, 'z'})},
+      {"broken subnegotiation is dropped",
+       {Bytes({0xFF, 0xFA, 0x2C, 0x67, 0xFF, 0xF1, 'z'})},
        {{Kind::Data, 0, 0, "z"}}},
   };
   for (const auto& c : cases) {
@@ -106,10 +115,8 @@ TEST(TelnetRules, WishesAreBinaryBothWaysSuppressGoAheadAndThePortOptionOnOurSid
     std::uint8_t option;
     bool usLocal, serverSide;
   } cases[] = {
-      {telnet::kOptionBinary, true, true},
-      {telnet::kOptionSuppressGoAhead, true, true},
-      {telnet::kOptionComPort, true, false},
-      {1 /* echo */, false, false},
+      {telnet::kOptionBinary, true, true},    {telnet::kOptionSuppressGoAhead, true, true},
+      {telnet::kOptionComPort, true, false},  {1 /* echo */, false, false},
       {24 /* terminal type */, false, false},
   };
   for (const auto& c : cases) {
@@ -125,16 +132,20 @@ TEST(PortOptionRules, RequestsAreEncodedWithTheirValueSizeAndEscaped) {
     comport::Request request;
     std::string wire;
   } cases[] = {
-      {{Command::SetBaudRate, 9600}, Bytes({0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x25, 0x80, 0xFF, 0xF0})},
-      {{Command::SetBaudRate, 0}, Bytes({0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF0})},
+      {{Command::SetBaudRate, 9600},
+       Bytes({0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x25, 0x80, 0xFF, 0xF0})},
+      {{Command::SetBaudRate, 0},
+       Bytes({0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xF0})},
       // 65535 has two 0xFF bytes: each is doubled.
-      {{Command::SetBaudRate, 65535}, Bytes({0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0})},
+      {{Command::SetBaudRate, 65535},
+       Bytes({0xFF, 0xFA, 0x2C, 0x01, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0})},
       {{Command::SetDataSize, 7}, Bytes({0xFF, 0xFA, 0x2C, 0x02, 0x07, 0xFF, 0xF0})},
       {{Command::SetParity, 3}, Bytes({0xFF, 0xFA, 0x2C, 0x03, 0x03, 0xFF, 0xF0})},
       {{Command::SetControl, comport::kDtrOn}, Bytes({0xFF, 0xFA, 0x2C, 0x05, 0x08, 0xFF, 0xF0})},
       {{Command::SetLineStateMask, 0x40}, Bytes({0xFF, 0xFA, 0x2C, 0x0A, 0x40, 0xFF, 0xF0})},
   };
-  for (const auto& c : cases) EXPECT_EQ(comport::Encode(c.request), c.wire) << comport::SettingText(c.request);
+  for (const auto& c : cases)
+    EXPECT_EQ(comport::Encode(c.request), c.wire) << comport::SettingText(c.request);
 }
 
 TEST(PortOptionRules, AnswersAreParsedOnlyFromTheServerWithTheRightSize) {
@@ -144,7 +155,8 @@ TEST(PortOptionRules, AnswersAreParsedOnlyFromTheServerWithTheRightSize) {
     std::string payload;
     std::optional<comport::Answer> answer;
   } cases[] = {
-      {"baud rate", Bytes({0x65, 0x00, 0x01, 0xC2, 0x00}), comport::Answer{Command::SetBaudRate, 115200}},
+      {"baud rate", Bytes({0x65, 0x00, 0x01, 0xC2, 0x00}),
+       comport::Answer{Command::SetBaudRate, 115200}},
       {"parity", Bytes({0x67, 0x03}), comport::Answer{Command::SetParity, 3}},
       {"control", Bytes({0x69, 0x02}), comport::Answer{Command::SetControl, 2}},
       {"line state", Bytes({0x6A, 0x60}), comport::Answer{Command::NotifyLineState, 0x60}},
@@ -158,7 +170,8 @@ TEST(PortOptionRules, AnswersAreParsedOnlyFromTheServerWithTheRightSize) {
   for (const auto& c : cases) EXPECT_EQ(comport::ParseAnswer(c.payload), c.answer) << c.name;
 }
 
-LineState Line(std::uint32_t baud, std::uint8_t byteSize, std::uint8_t parity, std::uint8_t stopBits) {
+LineState Line(std::uint32_t baud, std::uint8_t byteSize, std::uint8_t parity,
+               std::uint8_t stopBits) {
   LineState s;
   s.BaudRate = baud;
   s.ByteSize = byteSize;
@@ -196,24 +209,50 @@ TEST(PortOptionRules, RequestsForALineStateAreTheWholeLineFirstThenOnlyTheChange
     std::optional<LineState> applied;
     std::vector<R> requests;
   } cases[] = {
-      {"first time: every setting", base, std::nullopt,
-       {{Command::SetBaudRate, 9600}, {Command::SetDataSize, 8}, {Command::SetParity, 1}, {Command::SetStopSize, 1},
-        {Command::SetControl, comport::kFlowXonXoff}, {Command::SetControl, comport::kDtrOn},
+      {"first time: every setting",
+       base,
+       std::nullopt,
+       {{Command::SetBaudRate, 9600},
+        {Command::SetDataSize, 8},
+        {Command::SetParity, 1},
+        {Command::SetStopSize, 1},
+        {Command::SetControl, comport::kFlowXonXoff},
+        {Command::SetControl, comport::kDtrOn},
         {Command::SetControl, comport::kRtsOn}}},
       {"unchanged: nothing", base, base, {}},
-      {"parity and stop bits", evenTwoStops, base, {{Command::SetParity, 3}, {Command::SetStopSize, 2}}},
-      {"hardware flow: no RTS of ours", hardware, base, {{Command::SetControl, comport::kFlowHardware}}},
-      {"back from hardware flow: RTS set again", base, hardware,
+      {"parity and stop bits",
+       evenTwoStops,
+       base,
+       {{Command::SetParity, 3}, {Command::SetStopSize, 2}}},
+      {"hardware flow: no RTS of ours",
+       hardware,
+       base,
+       {{Command::SetControl, comport::kFlowHardware}}},
+      {"back from hardware flow: RTS set again",
+       base,
+       hardware,
        {{Command::SetControl, comport::kFlowXonXoff}, {Command::SetControl, comport::kRtsOn}}},
-      {"DSR flow, DTR handshake stays on", dsrFlow, base, {{Command::SetControl, comport::kFlowDsr}}},
-      {"control lines off", linesOff, base,
+      {"DSR flow, DTR handshake stays on",
+       dsrFlow,
+       base,
+       {{Command::SetControl, comport::kFlowDsr}}},
+      {"control lines off",
+       linesOff,
+       base,
        {{Command::SetControl, comport::kDtrOff}, {Command::SetControl, comport::kRtsOff}}},
-      {"space parity, 1.5 stop bits, 5 bits", oneAndHalf, std::nullopt,
-       {{Command::SetBaudRate, 110}, {Command::SetDataSize, 5}, {Command::SetParity, 5}, {Command::SetStopSize, 3},
-        {Command::SetControl, comport::kFlowNone}, {Command::SetControl, comport::kDtrOff},
+      {"space parity, 1.5 stop bits, 5 bits",
+       oneAndHalf,
+       std::nullopt,
+       {{Command::SetBaudRate, 110},
+        {Command::SetDataSize, 5},
+        {Command::SetParity, 5},
+        {Command::SetStopSize, 3},
+        {Command::SetControl, comport::kFlowNone},
+        {Command::SetControl, comport::kDtrOff},
         {Command::SetControl, comport::kRtsOff}}},
   };
-  for (const auto& c : cases) EXPECT_EQ(comport::RequestsFor(c.wanted, c.applied), c.requests) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(comport::RequestsFor(c.wanted, c.applied), c.requests) << c.name;
 }
 
 TEST(PortOptionRules, AnswersBelongToTheirSettingAndNameIt) {
@@ -230,14 +269,36 @@ TEST(PortOptionRules, AnswersBelongToTheirSettingAndNameIt) {
       {{Command::SetBaudRate, 9600}, {Command::SetBaudRate, 4800}, true, false, "baud rate 9600"},
       {{Command::SetStopSize, 3}, {Command::SetStopSize, 3}, true, false, "stop size 1.5"},
       {{Command::SetDataSize, 7}, {Command::SetDataSize, 7}, true, false, "data size 7"},
-      {{Command::SetControl, comport::kFlowXonXoff}, {Command::SetControl, comport::kFlowNone}, true, false,
+      {{Command::SetControl, comport::kFlowXonXoff},
+       {Command::SetControl, comport::kFlowNone},
+       true,
+       false,
        "flow control XON/XOFF"},
-      {{Command::SetControl, comport::kFlowXonXoff}, {Command::SetControl, comport::kDtrOn}, false, false,
+      {{Command::SetControl, comport::kFlowXonXoff},
+       {Command::SetControl, comport::kDtrOn},
+       false,
+       false,
        "flow control XON/XOFF"},
-      {{Command::SetControl, comport::kDtrOn}, {Command::SetControl, comport::kDtrOff}, true, true, "DTR on"},
-      {{Command::SetControl, comport::kDtrOn}, {Command::SetControl, comport::kRtsOn}, false, true, "DTR on"},
-      {{Command::SetControl, comport::kRtsOff}, {Command::SetControl, comport::kRtsOff}, true, true, "RTS off"},
-      {{Command::SetLineStateMask, 0x40}, {Command::SetLineStateMask, 0}, true, true, "line state mask 64"},
+      {{Command::SetControl, comport::kDtrOn},
+       {Command::SetControl, comport::kDtrOff},
+       true,
+       true,
+       "DTR on"},
+      {{Command::SetControl, comport::kDtrOn},
+       {Command::SetControl, comport::kRtsOn},
+       false,
+       true,
+       "DTR on"},
+      {{Command::SetControl, comport::kRtsOff},
+       {Command::SetControl, comport::kRtsOff},
+       true,
+       true,
+       "RTS off"},
+      {{Command::SetLineStateMask, 0x40},
+       {Command::SetLineStateMask, 0},
+       true,
+       true,
+       "line state mask 64"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(comport::Answers(c.answer, c.request), c.belongs) << c.text;

@@ -20,7 +20,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::chrono::milliseconds Ms(Clock::duration d) { return std::chrono::duration_cast<std::chrono::milliseconds>(d); }
+std::chrono::milliseconds Ms(Clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+}
 
 // Every byte value, 0xFF twice in a row among them: what the wire must carry unchanged.
 std::string AllByteValues() {
@@ -34,9 +36,12 @@ enum class ServerKind { Ser2netTelnet, Ser2netRaw, Pyserial };
 
 std::string KindName(ServerKind kind) {
   switch (kind) {
-    case ServerKind::Ser2netTelnet: return "Ser2netRfc2217";
-    case ServerKind::Ser2netRaw: return "Ser2netRawTcp";
-    case ServerKind::Pyserial: return "PyserialRfc2217";
+    case ServerKind::Ser2netTelnet:
+      return "Ser2netRfc2217";
+    case ServerKind::Ser2netRaw:
+      return "Ser2netRawTcp";
+    case ServerKind::Pyserial:
+      return "PyserialRfc2217";
   }
   return "Unknown";
 }
@@ -51,7 +56,8 @@ class AnyServer {
     if (kind == ServerKind::Pyserial)
       pyserial_ = std::make_unique<PyserialServer>(device);
     else
-      ser2net_ = std::make_unique<Ser2netServer>(device, Ser2netOptions{kind == ServerKind::Ser2netTelnet});
+      ser2net_ = std::make_unique<Ser2netServer>(device,
+                                                 Ser2netOptions{kind == ServerKind::Ser2netTelnet});
   }
   std::string Url() const { return pyserial_ ? pyserial_->Url() : ser2net_->Url(); }
   std::uint16_t Port() const { return pyserial_ ? pyserial_->Port() : ser2net_->Port(); }
@@ -147,8 +153,11 @@ TEST_P(EachServerTest, ReadsWhatTheDeviceSends) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EachServerTest,
-                         testing::Values(ServerKind::Ser2netTelnet, ServerKind::Ser2netRaw, ServerKind::Pyserial),
-                         [](const testing::TestParamInfo<ServerKind>& info) { return KindName(info.param); });
+                         testing::Values(ServerKind::Ser2netTelnet, ServerKind::Ser2netRaw,
+                                         ServerKind::Pyserial),
+                         [](const testing::TestParamInfo<ServerKind>& info) {
+                           return KindName(info.param);
+                         });
 
 // The settings reach the remote tty: speed and stop bits as asked, through both servers. (A
 // Linux pseudo-terminal keeps 8 bits without parity whatever it is asked.)
@@ -193,7 +202,9 @@ TEST_F(RemotePortTest, RefusedOrUnansweredSettingIsNamed) {
     PyserialServer server(pty.SlavePath());
     port.SetPort(server.Url());
     port.Parity().SetBits(prEven);
-    EXPECT_EQ(OpenFailure(), "SetCommState function failed: the server did not accept parity even: it answered none");
+    EXPECT_EQ(
+        OpenFailure(),
+        "SetCommState function failed: the server did not accept parity even: it answered none");
     EXPECT_FALSE(port.Connected());
     port.Parity().SetBits(prNone);
   }
@@ -202,11 +213,14 @@ TEST_F(RemotePortTest, RefusedOrUnansweredSettingIsNamed) {
     FaultProxy::Faults faults;
     std::string message;
   } cases[] = {
-      {"data size answered 7", {.rewriteCommand = 2, .rewriteValue = 7},
+      {"data size answered 7",
+       {.rewriteCommand = 2, .rewriteValue = 7},
        "SetCommState function failed: the server did not accept data size 8: it answered 7"},
-      {"flow control answered none", {.rewriteCommand = 5, .rewriteValue = 1},
+      {"flow control answered none",
+       {.rewriteCommand = 5, .rewriteValue = 1},
        "SetCommState function failed: the server did not accept flow control XON/XOFF: it answered none"},
-      {"stop size unanswered", {.silenceCommand = 4},
+      {"stop size unanswered",
+       {.silenceCommand = 4},
        "SetCommState function failed: the server did not accept stop size 1: no answer within 1 s"},
   };
   Ser2netServer server(pty.SlavePath());
@@ -296,8 +310,9 @@ TEST_F(RemotePortTest, UnreachableServersAreNamed) {
        "Unable to open com port: the server refused the connection (Error: 111)"},
       {"socket://[::1]:" + std::to_string(FreeLoopbackPort()),
        "Unable to open com port: the server refused the connection (Error: 111)"},
-      {"rfc2217://127.0.0.1", "Unable to open com port: not a network port name: use rfc2217://HOST:PORT or "
-                              "socket://HOST:PORT"},
+      {"rfc2217://127.0.0.1",
+       "Unable to open com port: not a network port name: use rfc2217://HOST:PORT or "
+       "socket://HOST:PORT"},
   };
   for (const auto& c : cases) {
     port.SetPort(c.name);
@@ -309,7 +324,8 @@ TEST_F(RemotePortTest, UnreachableServersAreNamed) {
 TEST_F(RemotePortTest, StopEndsTheWaitForTheServer) {
   Ser2netServer server(pty.SlavePath());
   FaultProxy proxy(server.Port(), {.silenceCommand = 1});
-  RoutingDeviceLayer slowLayer{[this] { return stop.load(); }, NetworkDeviceLimits{2000ms, 20000ms}};
+  RoutingDeviceLayer slowLayer{[this] { return stop.load(); },
+                               NetworkDeviceLimits{2000ms, 20000ms}};
   TComPort slow(slowLayer);
   slow.SetEvents(TComEvents{});
   slow.SetPort(proxy.Url());

@@ -21,7 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::filesystem::path TempDir(const char* stem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / (std::string(stem) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
@@ -63,7 +64,7 @@ void ResetAndClose(int fd) {
 
 // A port-option subnegotiation from the server: where it starts and ends in `bytes`.
 std::optional<std::pair<std::size_t, std::size_t>> FindAnswer(const std::string& bytes, int command,
-                                                               std::size_t from = 0) {
+                                                              std::size_t from = 0) {
   const std::string head{'\xff', '\xfa', '\x2c', static_cast<char>(100 + command)};
   const std::size_t start = bytes.find(head, from);
   if (start == std::string::npos) return std::nullopt;
@@ -130,7 +131,8 @@ bool WaitListening(std::uint16_t port, std::chrono::milliseconds limit) {
     char wanted[16];
     snprintf(wanted, sizeof wanted, ":%04X", port);
     while (std::getline(table, line))
-      if (line.find(std::string("0100007F") + wanted + " 00000000:0000 0A") != std::string::npos) return true;
+      if (line.find(std::string("0100007F") + wanted + " 00000000:0000 0A") != std::string::npos)
+        return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return false;
@@ -145,21 +147,26 @@ Ser2netServer::Ser2netServer(const std::vector<std::string>& devices, const Ser2
     for (std::size_t i = 0; i < devices.size(); ++i) {
       // Asked one after another while none is bound yet: no two alike.
       std::uint16_t port = FreeLoopbackPort();
-      while (std::find(ports_.begin(), ports_.end(), port) != ports_.end()) port = FreeLoopbackPort();
+      while (std::find(ports_.begin(), ports_.end(), port) != ports_.end())
+        port = FreeLoopbackPort();
       ports_.push_back(port);
       yaml << "connection: &remote" << i << "\n"
-           << "  accepter: " << (options.rfc2217 ? "telnet(rfc2217),tcp" : "tcp") << ",127.0.0.1," << port << "\n"
+           << "  accepter: " << (options.rfc2217 ? "telnet(rfc2217),tcp" : "tcp") << ",127.0.0.1,"
+           << port << "\n"
            << "  connector: serialdev," << devices[i] << "," << options.lineSettings << ",local\n";
       if (!options.extraOptions.empty()) yaml << "  options:\n" << options.extraOptions;
     }
   }
-  process_.Start({"/usr/sbin/ser2net", "-n", "-c", config.string(), "-P", (dir_ / "ser2net.pid").string()});
+  process_.Start(
+      {"/usr/sbin/ser2net", "-n", "-c", config.string(), "-P", (dir_ / "ser2net.pid").string()});
   for (std::uint16_t port : ports_)
-    if (!WaitListening(port, std::chrono::seconds(10))) throw std::runtime_error("ser2net did not start listening");
+    if (!WaitListening(port, std::chrono::seconds(10)))
+      throw std::runtime_error("ser2net did not start listening");
 }
 
 std::string Ser2netServer::Url(std::size_t device) const {
-  return std::string(rfc2217_ ? "rfc2217" : "socket") + "://127.0.0.1:" + std::to_string(Port(device));
+  return std::string(rfc2217_ ? "rfc2217" : "socket") +
+         "://127.0.0.1:" + std::to_string(Port(device));
 }
 
 PyserialServer::PyserialServer(const std::string& device) : dir_(TempDir("veska-pyserial")) {
@@ -181,7 +188,8 @@ PyserialServer::PyserialServer(const std::string& device) : dir_(TempDir("veska-
 
 std::string PyserialServer::Url() const { return "rfc2217://127.0.0.1:" + std::to_string(port_); }
 
-FaultProxy::FaultProxy(std::uint16_t upstream, const Faults& faults) : upstream_(upstream), faults_(faults) {
+FaultProxy::FaultProxy(std::uint16_t upstream, const Faults& faults)
+    : upstream_(upstream), faults_(faults) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   const int on = 1;
   setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -192,7 +200,8 @@ FaultProxy::FaultProxy(std::uint16_t upstream, const Faults& faults) : upstream_
   }
   sockaddr_in a = Loopback(0);
   socklen_t size = sizeof a;
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 4) != 0 ||
+  if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+      listen(listener_, 4) != 0 ||
       getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0)
     throw std::runtime_error("the proxy cannot listen");
   port_ = ntohs(a.sin_port);
@@ -240,7 +249,8 @@ void FaultProxy::Serve(int client) {
     if (notifyAt)
       timeout = static_cast<int>(std::max<long long>(
           0, std::chrono::ceil<std::chrono::milliseconds>(*notifyAt - Clock::now()).count()));
-    pollfd fds[3] = {{stalled ? -1 : client, POLLIN, 0}, {server, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    pollfd fds[3] = {
+        {stalled ? -1 : client, POLLIN, 0}, {server, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
     if (poll(fds, 3, timeout) < 0) continue;
     if (fds[2].revents) break;
     if (notifyAt && Clock::now() >= *notifyAt) {
@@ -294,7 +304,8 @@ void FaultProxy::Serve(int client) {
       if (faults_.rewriteCommand != 0) {
         for (auto found = FindAnswer(bytes, faults_.rewriteCommand); found;
              found = FindAnswer(bytes, faults_.rewriteCommand, found->second))
-          if (found->second - found->first == 7) bytes[found->first + 4] = static_cast<char>(faults_.rewriteValue);
+          if (found->second - found->first == 7)
+            bytes[found->first + 4] = static_cast<char>(faults_.rewriteValue);
       }
       if (faults_.silenceCommand != 0) {
         while (auto found = FindAnswer(bytes, faults_.silenceCommand))

@@ -37,8 +37,8 @@ std::uint16_t FreeLoopbackPort();
 bool WaitListening(std::uint16_t port, std::chrono::milliseconds limit);
 
 struct Ser2netOptions {
-  bool rfc2217 = true;           // telnet(rfc2217) accepter, else raw tcp
-  std::string extraOptions{};    // more accepter options, e.g. "kickolduser" (YAML lines)
+  bool rfc2217 = true;         // telnet(rfc2217) accepter, else raw tcp
+  std::string extraOptions{};  // more accepter options, e.g. "kickolduser" (YAML lines)
   std::string lineSettings = "9600n81";
 };
 

@@ -43,9 +43,7 @@ TEST(DeviceOpen, FailuresCarryErrno) {
     std::string path;
     int code;
   };
-  const Case cases[] = {{"/dev/veska-no-such-port", ENOENT},
-                        {"/dev/null", ENOTTY},
-                        {"/", EISDIR}};
+  const Case cases[] = {{"/dev/veska-no-such-port", ENOENT}, {"/dev/null", ENOTTY}, {"/", EISDIR}};
   for (const Case& c : cases) {
     int code = 0;
     EXPECT_EQ(PlatformDeviceLayer().Open(c.path, code), nullptr) << c.path;
@@ -127,7 +125,9 @@ bool SeesEveryOpenFile() {
     }
     while (const dirent* fd = readdir(open)) {
       struct stat file {};
-      if (fd->d_name[0] != '.' && stat((fds + "/" + fd->d_name).c_str(), &file) != 0 && errno != ENOENT) all = false;
+      if (fd->d_name[0] != '.' && stat((fds + "/" + fd->d_name).c_str(), &file) != 0 &&
+          errno != ENOENT)
+        all = false;
     }
     closedir(open);
   }
@@ -154,7 +154,8 @@ TEST(DeviceOpen, ALiveExclusiveHolderIsRefusedWithEBUSY) {
 // clears it at its close. Where some processes' open files cannot be seen, nobody can be known
 // not to have it: the mode stays, and the port is refused as in use.
 TEST(DeviceOpen, ExclusiveModeOfAKilledProgramIsTakenOverOnlyWhenNobodyCanHaveTheTty) {
-  if (geteuid() != 0) GTEST_SKIP() << "only root passes a tty's exclusive mode to find it left behind";
+  if (geteuid() != 0)
+    GTEST_SKIP() << "only root passes a tty's exclusive mode to find it left behind";
   MasterOnly pty;
   ASSERT_FALSE(pty.SlavePath().empty());
   ASSERT_TRUE(LeaveExclusiveByAKilledProgram(pty.SlavePath().c_str()));
@@ -270,7 +271,8 @@ class DeviceEvents : public ::testing::Test {
     }));
   }
   void Write(const std::string& bytes) {
-    ASSERT_TRUE(device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    ASSERT_TRUE(
+        device->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
     std::size_t written = 0;
     ASSERT_TRUE(device->FinishWrite(written));
     ASSERT_EQ(written, bytes.size());

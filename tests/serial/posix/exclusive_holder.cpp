@@ -18,7 +18,8 @@ pid_t StartHolder(const char* path, bool lock) {
   if (pid == 0) {
     const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK);
     char done = 0;
-    if (fd >= 0 && (!lock || flock(fd, LOCK_EX | LOCK_NB) == 0) && ioctl(fd, TIOCEXCL) == 0) done = 1;
+    if (fd >= 0 && (!lock || flock(fd, LOCK_EX | LOCK_NB) == 0) && ioctl(fd, TIOCEXCL) == 0)
+      done = 1;
     if (::write(ready[1], &done, 1) != 1) _exit(1);
     for (;;) pause();
   }

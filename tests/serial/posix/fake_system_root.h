@@ -14,7 +14,8 @@
 class FakeSystemRoot : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string pattern = (std::filesystem::temp_directory_path() / "veska-root-XXXXXX").string();
+    const std::string pattern =
+        (std::filesystem::temp_directory_path() / "veska-root-XXXXXX").string();
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back('\0');
     ASSERT_NE(mkdtemp(buf.data()), nullptr);

@@ -36,9 +36,11 @@ class FakeSysfs : public FakeSystemRoot {
     return folder;
   }
   void UsbDevice(const fs::path& folder, const UsbStrings& s) {
-    const std::pair<const char*, const std::string*> files[] = {
-        {"idVendor", &s.idVendor}, {"idProduct", &s.idProduct}, {"manufacturer", &s.manufacturer},
-        {"product", &s.product}, {"serial", &s.serial}};
+    const std::pair<const char*, const std::string*> files[] = {{"idVendor", &s.idVendor},
+                                                                {"idProduct", &s.idProduct},
+                                                                {"manufacturer", &s.manufacturer},
+                                                                {"product", &s.product},
+                                                                {"serial", &s.serial}};
     for (const auto& [name, value] : files)
       if (!value->empty()) Write(folder / name, *value + "\n");
   }
@@ -56,8 +58,10 @@ class FakeSysfs : public FakeSystemRoot {
     const fs::path entry = device / "tty" / name;
     fs::create_directories(entry);
     fs::create_directory_symlink(fs::relative(device, entry), entry / "device");
-    Write(entry / "uevent", "MAJOR=188\nMINOR=0\nDEVNAME=" + (devName.empty() ? name : devName) + "\n");
-    fs::create_directory_symlink(fs::relative(entry, Sys() / "class" / "tty"), Sys() / "class" / "tty" / name);
+    Write(entry / "uevent",
+          "MAJOR=188\nMINOR=0\nDEVNAME=" + (devName.empty() ? name : devName) + "\n");
+    fs::create_directory_symlink(fs::relative(entry, Sys() / "class" / "tty"),
+                                 Sys() / "class" / "tty" / name);
     Write(Dev() / (devName.empty() ? name : devName), "");
   }
 
@@ -66,8 +70,8 @@ class FakeSysfs : public FakeSystemRoot {
 
 // What a test expects of one port, in the order of the struct.
 std::vector<std::string> Fields(const PortDetails& p) {
-  return {p.name, p.driver, p.usbVendorId, p.usbProductId, p.manufacturer, p.product, p.serialNumber,
-          p.friendlyName, p.linkTarget};
+  return {p.name,    p.driver,       p.usbVendorId,  p.usbProductId, p.manufacturer,
+          p.product, p.serialNumber, p.friendlyName, p.linkTarget};
 }
 
 TEST_F(FakeSysfs, DescribesEachKindOfPortFromTheDeviceTree) {
@@ -104,14 +108,18 @@ TEST_F(FakeSysfs, DescribesEachKindOfPortFromTheDeviceTree) {
 
   const std::vector<PortDetails> details = Details();
   ASSERT_EQ(details.size(), 5u);
-  EXPECT_EQ(Fields(details[0]), (std::vector<std::string>{DevPath("serial/ama0"), "", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(Fields(details[1]), (std::vector<std::string>{DevPath("ttyACM0"), "cdc_acm", "2341", "0043",
-                                                          "Arduino (www.arduino.cc)", "", "", "", ""}));
-  EXPECT_EQ(Fields(details[2]), (std::vector<std::string>{DevPath("ttyS0"), "serial", "", "", "", "", "", "", ""}));
-  EXPECT_EQ(Fields(details[3]), (std::vector<std::string>{DevPath("ttyUSB0"), "ftdi_sio", "0403", "6001", "FTDI",
-                                                          "FT232R USB UART", "A50285BI", "", ""}));
-  EXPECT_EQ(Fields(details[4]),
-            (std::vector<std::string>{DevPath("ttyV0"), "", "", "", "", "", "", "", DevPath("pts/3")}));
+  EXPECT_EQ(Fields(details[0]),
+            (std::vector<std::string>{DevPath("serial/ama0"), "", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Fields(details[1]),
+            (std::vector<std::string>{DevPath("ttyACM0"), "cdc_acm", "2341", "0043",
+                                      "Arduino (www.arduino.cc)", "", "", "", ""}));
+  EXPECT_EQ(Fields(details[2]),
+            (std::vector<std::string>{DevPath("ttyS0"), "serial", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Fields(details[3]),
+            (std::vector<std::string>{DevPath("ttyUSB0"), "ftdi_sio", "0403", "6001", "FTDI",
+                                      "FT232R USB UART", "A50285BI", "", ""}));
+  EXPECT_EQ(Fields(details[4]), (std::vector<std::string>{DevPath("ttyV0"), "", "", "", "", "", "",
+                                                          "", DevPath("pts/3")}));
 }
 
 // The details list exactly the ports of the listing, in its order: a tty the listing leaves out
@@ -123,12 +131,14 @@ TEST_F(FakeSysfs, ListsThePortsOfTheListingInItsOrder) {
   Write(Sys() / "class" / "tty" / "ttyS1" / "type", "0\n");
   Tty(Device("virtual/tty/tty0"), "tty0");
   fs::remove(Sys() / "class" / "tty" / "tty0" / "device");
-  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyUSB1"}) Tty(Device(std::string("usb/") + name), name);
+  for (const char* name : {"ttyUSB10", "ttyUSB2", "ttyUSB1"})
+    Tty(Device(std::string("usb/") + name), name);
 
   std::vector<std::string> names;
   for (const PortDetails& p : Details()) names.push_back(p.name);
   EXPECT_EQ(names, ListSerialPorts(Sys(), Dev()));
-  EXPECT_EQ(names, (std::vector<std::string>{DevPath("ttyUSB1"), DevPath("ttyUSB10"), DevPath("ttyUSB2")}));
+  EXPECT_EQ(names, (std::vector<std::string>{DevPath("ttyUSB1"), DevPath("ttyUSB10"),
+                                             DevPath("ttyUSB2")}));
 }
 
 // The walk up to the USB device ends at the sysfs root: ids lying above it are not the port's.
@@ -142,7 +152,8 @@ TEST_F(FakeSysfs, LooksForTheUsbDeviceWithinSysfsOnly) {
 
   const std::vector<PortDetails> details = Details();
   ASSERT_EQ(details.size(), 1u);
-  EXPECT_EQ(Fields(details[0]), (std::vector<std::string>{DevPath("ttyS2"), "serial8250", "", "", "", "", "", "", ""}));
+  EXPECT_EQ(Fields(details[0]),
+            (std::vector<std::string>{DevPath("ttyS2"), "serial8250", "", "", "", "", "", "", ""}));
 }
 
 TEST_F(FakeSysfs, DescribesALinkToARealPseudoTerminal) {

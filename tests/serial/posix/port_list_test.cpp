@@ -44,10 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"com10", "COM2", true}, OrderCase{"COM1", "com1", false},
         OrderCase{"com1", "COM1", false}, OrderCase{"COM1", "COM1", false},
         // A prefix comes first; the empty name before all.
-        OrderCase{"COM", "COM1", true}, OrderCase{"COM1", "COM", false},
-        OrderCase{"", "A", true}, OrderCase{"A", "", false},
+        OrderCase{"COM", "COM1", true}, OrderCase{"COM1", "COM", false}, OrderCase{"", "A", true},
+        OrderCase{"A", "", false},
         // Device paths: ttyS before ttyUSB ('s' < 'u'), ttyACM before ttyAMA.
-        OrderCase{"/dev/ttyS0", "/dev/ttyUSB0", true}, OrderCase{"/dev/ttyACM0", "/dev/ttyama0", true},
+        OrderCase{"/dev/ttyS0", "/dev/ttyUSB0", true},
+        OrderCase{"/dev/ttyACM0", "/dev/ttyama0", true},
         OrderCase{"/dev/ttyUSB0", "/dev/ttyS1", false}),
     [](const testing::TestParamInfo<OrderCase>& info) {
       // The two names, letters and digits only, and the case's place (two cases may differ
@@ -83,7 +84,9 @@ class FakeTree : public FakeSystemRoot {
     std::ofstream(Sys() / "class" / "tty" / name / "type") << contents;
   }
   void DevNode(const std::string& name) { Touch(Dev() / name); }
-  void DevLink(const std::string& name, const fs::path& target) { fs::create_symlink(target, Dev() / name); }
+  void DevLink(const std::string& name, const fs::path& target) {
+    fs::create_symlink(target, Dev() / name);
+  }
 
   std::vector<std::string> List() const { return ListSerialPorts(Sys(), Dev()); }
 };
@@ -102,12 +105,13 @@ TEST_F(FakeTree, ListsSerialHardwareAndSkipsVirtualTtysAndUartlessLegacyPorts) {
   SysTty("console", false);
   SysTty("ptmx", false);
   SysTty("ttyUSB1", true);  // announced but without a node under /dev
-  for (const char* n : {"ttyS0", "ttyS1", "ttyUSB0", "ttyACM0", "ttyAMA0", "ttymxc1", "rfcomm0", "tty0",
-                        "console", "ptmx"})
+  for (const char* n : {"ttyS0", "ttyS1", "ttyUSB0", "ttyACM0", "ttyAMA0", "ttymxc1", "rfcomm0",
+                        "tty0", "console", "ptmx"})
     DevNode(n);
 
-  EXPECT_EQ(List(), (std::vector<std::string>{DevPath("rfcomm0"), DevPath("ttyACM0"), DevPath("ttyAMA0"),
-                                              DevPath("ttymxc1"), DevPath("ttyS0"), DevPath("ttyUSB0")}));
+  EXPECT_EQ(List(),
+            (std::vector<std::string>{DevPath("rfcomm0"), DevPath("ttyACM0"), DevPath("ttyAMA0"),
+                                      DevPath("ttymxc1"), DevPath("ttyS0"), DevPath("ttyUSB0")}));
 }
 
 // Whether a legacy ttyS port is listed follows from its sysfs type attribute alone. The device
@@ -129,16 +133,21 @@ TEST_P(LegacyPortType, DecidesFromSysfsAlone) {
   SysTty("ttyS3", true);
   if (c.type) SysType("ttyS3", *c.type);
   DevNode("ttyS3");
-  EXPECT_EQ(List(), c.listed ? std::vector<std::string>{DevPath("ttyS3")} : std::vector<std::string>{});
+  EXPECT_EQ(List(),
+            c.listed ? std::vector<std::string>{DevPath("ttyS3")} : std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, LegacyPortType,
-    ::testing::Values(UartTypeCase{"Uart16550A", "4\n", true}, UartTypeCase{"Uart8250", "1\n", true},
-                      UartTypeCase{"LargeTypeNumber", "123\n", true}, UartTypeCase{"Unknown", "0\n", false},
-                      UartTypeCase{"NoAttribute", std::nullopt, false}, UartTypeCase{"EmptyAttribute", "", false},
-                      UartTypeCase{"NotANumber", "unknown\n", false}),
-    [](const ::testing::TestParamInfo<UartTypeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, LegacyPortType,
+                         ::testing::Values(UartTypeCase{"Uart16550A", "4\n", true},
+                                           UartTypeCase{"Uart8250", "1\n", true},
+                                           UartTypeCase{"LargeTypeNumber", "123\n", true},
+                                           UartTypeCase{"Unknown", "0\n", false},
+                                           UartTypeCase{"NoAttribute", std::nullopt, false},
+                                           UartTypeCase{"EmptyAttribute", "", false},
+                                           UartTypeCase{"NotANumber", "unknown\n", false}),
+                         [](const ::testing::TestParamInfo<UartTypeCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Only the legacy ports need a type: other serial hardware is listed without one.
 TEST_F(FakeTree, OtherSerialHardwareNeedsNoType) {
@@ -160,15 +169,16 @@ TEST_F(FakeTree, ListsLinksDirectlyInDevThatPointToPseudoTerminals) {
   DevNode("pts/4");
   DevNode("pts/ptmx");
   DevNode("sr0");
-  DevLink("ttyV0", Dev() / "pts" / "3");      // absolute, as socat makes it
-  DevLink("ttyV1", "pts/4");                  // relative to /dev
-  DevLink("ttyV2", Dev() / "pts" / "9");      // left behind: its terminal is gone
-  DevLink("ptmx", "pts/ptmx");                // the multiplexer, not a terminal
+  DevLink("ttyV0", Dev() / "pts" / "3");  // absolute, as socat makes it
+  DevLink("ttyV1", "pts/4");              // relative to /dev
+  DevLink("ttyV2", Dev() / "pts" / "9");  // left behind: its terminal is gone
+  DevLink("ptmx", "pts/ptmx");            // the multiplexer, not a terminal
   DevLink("cdrom", "sr0");
   DevLink("stdin", "/proc/self/fd/0");
   fs::create_directories(Dev() / "serial" / "by-id");
-  fs::create_symlink(Dev() / "pts" / "3", Dev() / "serial" / "by-id" / "nested");  // not directly in /dev
-  DevNode("ttyV3");                           // a plain file, not a link
+  fs::create_symlink(Dev() / "pts" / "3",
+                     Dev() / "serial" / "by-id" / "nested");  // not directly in /dev
+  DevNode("ttyV3");                                           // a plain file, not a link
 
   EXPECT_EQ(List(), (std::vector<std::string>{DevPath("ttyV0"), DevPath("ttyV1")}));
 }
@@ -178,11 +188,12 @@ TEST_F(FakeTree, ListsLinksDirectlyInDevShmThatPointToPseudoTerminals) {
   DevNode("pts/5");
   DevNode("pts/6");
   fs::create_directories(Dev() / "shm" / "sub");
-  fs::create_symlink(Dev() / "pts" / "5", Dev() / "shm" / "ttyV0");        // absolute, as socat makes it
-  fs::create_symlink("../pts/6", Dev() / "shm" / "ttyV1");                 // relative to /dev/shm
-  fs::create_symlink(Dev() / "pts" / "7", Dev() / "shm" / "ttyV2");        // left behind
-  fs::create_symlink(Dev() / "pts" / "5", Dev() / "shm" / "sub" / "deep"); // not directly in /dev/shm
-  Touch(Dev() / "shm" / "sem.veska");                                      // a plain file
+  fs::create_symlink(Dev() / "pts" / "5", Dev() / "shm" / "ttyV0");  // absolute, as socat makes it
+  fs::create_symlink("../pts/6", Dev() / "shm" / "ttyV1");           // relative to /dev/shm
+  fs::create_symlink(Dev() / "pts" / "7", Dev() / "shm" / "ttyV2");  // left behind
+  fs::create_symlink(Dev() / "pts" / "5",
+                     Dev() / "shm" / "sub" / "deep");  // not directly in /dev/shm
+  Touch(Dev() / "shm" / "sem.veska");                  // a plain file
 
   EXPECT_EQ(List(), (std::vector<std::string>{DevPath("shm/ttyV0"), DevPath("shm/ttyV1")}));
 }

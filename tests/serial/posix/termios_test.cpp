@@ -86,7 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SpeedCase{br256000, 0, 256000}, SpeedCase{brCustom, 9600, 9600},
                       SpeedCase{brCustom, 31250, 31250}, SpeedCase{brCustom, 250000, 250000}),
     [](const auto& info) {
-      return (info.param.rate == brCustom ? "Custom" : "Standard") + std::to_string(info.param.expected);
+      return (info.param.rate == brCustom ? "Custom" : "Standard") +
+             std::to_string(info.param.expected);
     });
 
 TEST_F(LineStateOnPty, SpeedChangesBackFromCustomToStandard) {
@@ -142,12 +143,16 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const termios& t) { EXPECT_TRUE(t.c_cflag & CRTSCTS); }},
         FlagCase{"TwoStopBits", [](ComSettings& s) { s.stopBits = sbTwoStopBits; },
                  [](const termios& t) { EXPECT_TRUE(t.c_cflag & CSTOPB); }},
-        FlagCase{"OneAndAHalfStopBitsSentAsTwo", [](ComSettings& s) { s.stopBits = sbOne5StopBits; },
+        FlagCase{"OneAndAHalfStopBitsSentAsTwo",
+                 [](ComSettings& s) { s.stopBits = sbOne5StopBits; },
                  [](const termios& t) { EXPECT_TRUE(t.c_cflag & CSTOPB); }},
         FlagCase{"ParityCheckTurnsOnInputChecking", [](ComSettings& s) { s.parity.check = true; },
                  [](const termios& t) { EXPECT_TRUE(t.c_iflag & INPCK); }},
         FlagCase{"OwnXonXoffCharacters",
-                 [](ComSettings& s) { s.flowControl.xonChar = u'\u0141'; s.flowControl.xoffChar = u'B'; },
+                 [](ComSettings& s) {
+                   s.flowControl.xonChar = u'\u0141';
+                   s.flowControl.xoffChar = u'B';
+                 },
                  [](const termios& t) {
                    EXPECT_EQ(t.c_cc[VSTART], 0x41);
                    EXPECT_EQ(t.c_cc[VSTOP], 0x42);
@@ -193,7 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"MarkParity", [](ComSettings& s) { s.parity.bits = prMark; }},
                       RefusalCase{"SpaceParity", [](ComSettings& s) { s.parity.bits = prSpace; }},
                       RefusalCase{"ZeroSpeed",
-                                  [](ComSettings& s) { s.baudRate = brCustom; s.customBaudRate = 0; }},
+                                  [](ComSettings& s) {
+                                    s.baudRate = brCustom;
+                                    s.customBaudRate = 0;
+                                  }},
                       // Refused together with changes the tty could take on their own.
                       RefusalCase{"ParityWithOtherRateAndNoFlowControl",
                                   [](ComSettings& s) {
@@ -242,12 +250,15 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"SevenBits", [](ComSettings& s) { s.dataBits = dbSeven; }, CS7, CSIZE & ~CS7},
         MappingCase{"NoParity", [](ComSettings&) {}, CS8, PARENB | PARODD | CMSPAR},
         MappingCase{"Odd", [](ComSettings& s) { s.parity.bits = prOdd; }, PARENB | PARODD, CMSPAR},
-        MappingCase{"Even", [](ComSettings& s) { s.parity.bits = prEven; }, PARENB, PARODD | CMSPAR},
-        MappingCase{"Mark", [](ComSettings& s) { s.parity.bits = prMark; }, PARENB | CMSPAR | PARODD, 0},
-        MappingCase{"Space", [](ComSettings& s) { s.parity.bits = prSpace; }, PARENB | CMSPAR, PARODD},
+        MappingCase{"Even", [](ComSettings& s) { s.parity.bits = prEven; }, PARENB,
+                    PARODD | CMSPAR},
+        MappingCase{"Mark", [](ComSettings& s) { s.parity.bits = prMark; },
+                    PARENB | CMSPAR | PARODD, 0},
+        MappingCase{"Space", [](ComSettings& s) { s.parity.bits = prSpace; }, PARENB | CMSPAR,
+                    PARODD},
         MappingCase{"OneStop", [](ComSettings&) {}, 0, CSTOPB | CRTSCTS},
-        MappingCase{"RtsHandshakeAlone", [](ComSettings& s) { s.flowControl.controlRTS = rtsHandshake; },
-                    CRTSCTS, 0}),
+        MappingCase{"RtsHandshakeAlone",
+                    [](ComSettings& s) { s.flowControl.controlRTS = rtsHandshake; }, CRTSCTS, 0}),
     [](const auto& info) { return info.param.name; });
 
 TEST(TermiosMappingLimits, ValuesWithoutATermiosFormAreRefused) {

@@ -48,7 +48,8 @@ class Win32DeviceTest : public ::testing::Test {
   }
 
   DeviceStatus Write(const std::string& bytes, std::size_t& written) {
-    DeviceStatus started = device_->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    DeviceStatus started =
+        device_->StartWrite(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     if (!started) return started;
     return device_->FinishWrite(written);
   }
@@ -104,8 +105,10 @@ TEST_F(Win32DeviceTest, AWriteUnderWayKeepsItsOwnCopyAndRefusesASecondOne) {
   std::this_thread::sleep_for(milliseconds(200));
   std::string outer = "outer line\r\n";
   const std::string inner = "inner\r\n";
-  ASSERT_TRUE(device_->StartWrite(reinterpret_cast<const std::uint8_t*>(outer.data()), outer.size()));
-  const DeviceStatus second = device_->StartWrite(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size());
+  ASSERT_TRUE(
+      device_->StartWrite(reinterpret_cast<const std::uint8_t*>(outer.data()), outer.size()));
+  const DeviceStatus second =
+      device_->StartWrite(reinterpret_cast<const std::uint8_t*>(inner.data()), inner.size());
   EXPECT_FALSE(second.ok);
   EXPECT_EQ(second.systemCode, ERROR_BUSY);
   outer.assign(outer.size(), '#');
@@ -285,7 +288,8 @@ TEST_F(Win32DeviceTest, ACancelStaysInForce) {
 // The stop comes right after a write has left, before the watcher has looked: the empty output
 // queue the system reported comes with the stop (the watcher hands it over, once).
 TEST_F(Win32DeviceTest, TheStopReturnsTheEmptyOutputQueueReportedBeforeIt) {
-  SKIP_UNDER_WINE("Wine forgets line events that came while no wait was pending; Windows keeps them");
+  SKIP_UNDER_WINE(
+      "Wine forgets line events that came while no wait was pending; Windows keeps them");
   ASSERT_TRUE(device_->SetEventMask(TComEvents{evTxEmpty, evRxChar}));
   std::size_t written = 0;
   ASSERT_TRUE(Write("last", written));

@@ -135,7 +135,8 @@ class RefusedLineLayer : public ComDeviceLayer {
  private:
   class Device : public ForwardingDevice {
    public:
-    Device(std::unique_ptr<ComDevice> real, RefusedLineLayer& layer) : ForwardingDevice(std::move(real)), layer_(layer) {}
+    Device(std::unique_ptr<ComDevice> real, RefusedLineLayer& layer)
+        : ForwardingDevice(std::move(real)), layer_(layer) {}
     ~Device() override { ++layer_.closings; }
     DeviceStatus SetLineState(const LineState& state) override {
       LineState refused = state;
@@ -158,7 +159,8 @@ TEST_F(Win32ComPortLine, ALineStateTheSystemRejectsRaisesError7AndLeavesThePortC
   EXPECT_EQ(e.Code(), 7);
   EXPECT_NE(e.WinCode(), 0);
   EXPECT_NE(e.WinCode(), -1);
-  EXPECT_EQ(std::string(e.what()), "SetCommState function failed (Error: " + std::to_string(e.WinCode()) + ")");
+  EXPECT_EQ(std::string(e.what()),
+            "SetCommState function failed (Error: " + std::to_string(e.WinCode()) + ")");
   EXPECT_FALSE(port.Connected());
   EXPECT_EQ(layer.openings, 1);
   EXPECT_EQ(layer.closings, 1);  // the device was closed again
@@ -193,8 +195,9 @@ class WindowOfThisThread {
     c.hInstance = GetModuleHandleW(nullptr);
     c.lpszClassName = L"VeskaHungWindowTest";
     RegisterClassW(&c);
-    window_ = CreateWindowExW(0, c.lpszClassName, L"hung window test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 200,
-                              100, nullptr, nullptr, c.hInstance, nullptr);
+    window_ =
+        CreateWindowExW(0, c.lpszClassName, L"hung window test", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                        10, 10, 200, 100, nullptr, nullptr, c.hInstance, nullptr);
     Pump();
   }
   ~WindowOfThisThread() {
@@ -220,10 +223,12 @@ class HungWindowProbe {
     std::wstring path(self);
     path = path.substr(0, path.find_last_of(L"\\/") + 1) + L"hung_window_probe.exe";
     std::wstring command = L"\"" + path + L"\" " +
-                           std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + L" " + std::to_wstring(ms);
+                           std::to_wstring(reinterpret_cast<std::uintptr_t>(window)) + L" " +
+                           std::to_wstring(ms);
     STARTUPINFOW si{};
     si.cb = sizeof si;
-    started_ = CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi_);
+    started_ = CreateProcessW(path.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              nullptr, &si, &pi_);
     if (started_) Sleep(300);  // it is watching
   }
   ~HungWindowProbe() {
@@ -255,7 +260,8 @@ TEST_F(Win32ComPortLine, AWriteHeldOffLongDoesNotMakeTheWindowLookHung) {
     ASSERT_TRUE(probe.Started());
     Sleep(6500);
     WindowOfThisThread::Pump();
-    if (probe.HungLooks() == 0) GTEST_SKIP() << "this system's IsHungAppWindow does not report a thread asleep for 6.5 s";
+    if (probe.HungLooks() == 0)
+      GTEST_SKIP() << "this system's IsHungAppWindow does not report a thread asleep for 6.5 s";
   }
   OpenPort();
   far_->Send("\x13");

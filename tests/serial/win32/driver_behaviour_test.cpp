@@ -44,7 +44,8 @@ class InstallerFolder {
             std::to_wstring(GetTickCount64());
     CreateDirectoryW(path_.c_str(), nullptr);
     const std::wstring file = path_ + L"\\VESKA.BAS";
-    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     DWORD written = 0;
     WriteFile(h, kProgram.data(), static_cast<DWORD>(kProgram.size()), &written, nullptr);
     CloseHandle(h);
@@ -97,16 +98,19 @@ struct Seen {
 };
 
 bool Shows(const Seen& now, const Seen& expected) {
-  const bool lamp = expected.transmissionLamp == Lamp::Either || now.transmissionLamp == expected.transmissionLamp;
+  const bool lamp = expected.transmissionLamp == Lamp::Either ||
+                    now.transmissionLamp == expected.transmissionLamp;
   return now.message == expected.message && now.connectionLamp == expected.connectionLamp && lamp &&
          now.portOpen == expected.portOpen && now.cutLine == expected.cutLine;
 }
 
 std::ostream& operator<<(std::ostream& out, const Seen& s) {
-  const char* lamp = s.transmissionLamp == Lamp::Off ? "off" : s.transmissionLamp == Lamp::Lit ? "lit" : "either";
+  const char* lamp = s.transmissionLamp == Lamp::Off   ? "off"
+                     : s.transmissionLamp == Lamp::Lit ? "lit"
+                                                       : "either";
   return out << "{\"" << s.message << "\", connection lamp " << (s.connectionLamp ? "lit" : "off")
-             << ", transmission lamp " << lamp << ", port " << (s.portOpen ? "open" : "closed") << ", cut line "
-             << (s.cutLine ? "set" : "clear") << "}";
+             << ", transmission lamp " << lamp << ", port " << (s.portOpen ? "open" : "closed")
+             << ", cut line " << (s.cutLine ? "set" : "clear") << "}";
 }
 
 // The window idling: it handles what the watcher hands over as it comes.
@@ -121,11 +125,11 @@ void IdleFor(TComPort& port, milliseconds time) {
 struct Row {
   const char* name;
   ScriptedDriver::Behaviour behaviour;
-  std::function<void(ScriptedDriver&)> before;               // scripts the first transfer
-  Seen first;                                                // after it
+  std::function<void(ScriptedDriver&)> before;              // scripts the first transfer
+  Seen first;                                               // after it
   std::function<void(ScriptedDriver&, TComPort&)> between;  // the device, or the user, acts
-  Seen afterwards;                                           // once the program has idled
-  std::string nextSends;                                     // from `between` on, through the next transfer
+  Seen afterwards;                                          // once the program has idled
+  std::string nextSends;  // from `between` on, through the next transfer
   std::string nextMessage;
   bool longWait = false;  // the first transfer waits long: the thread must have looked alive
 };
@@ -142,7 +146,8 @@ const Row kRows[] = {
      .afterwards = {"", true, Lamp::Either, true, true},
      .nextSends = "\r\n" + kWhole,
      .nextMessage = "Done."},
-    {.name = "usbser.sys: a time-out ends as ERROR_SEM_TIMEOUT (121), with the count of what went out",
+    {.name =
+         "usbser.sys: a time-out ends as ERROR_SEM_TIMEOUT (121), with the count of what went out",
      .behaviour = {.timeOut = ScriptedDriver::TimeOutForm::SemTimeout},
      .before = [](ScriptedDriver& d) { d.HoldOffDuringWrite(2, 3); },
      .first = {kTimedOut3of12, true, Lamp::Either, true, true},
@@ -158,15 +163,21 @@ const Row kRows[] = {
      .afterwards = {"", true, Lamp::Either, true, true},
      .nextSends = "\r\n" + kWhole,
      .nextMessage = "Done."},
-    {.name = "FTDI-like: the adapter takes bytes while held off and reports the output empty early; "
-             "closing clears them",
+    {.name =
+         "FTDI-like: the adapter takes bytes while held off and reports the output empty early; "
+         "closing clears them",
      .behaviour = {.txEmpty = ScriptedDriver::TxEmpty::Early, .adapterBuffer = 4},
      .before = [](ScriptedDriver& d) { d.HoldOffDuringWrite(2, 3); },
-     .first = {"The write of line 2 of 3 timed out: only 7 of its 12 bytes went out, so the device holds an "
-               "incomplete program",
-               true, Lamp::Off, true, true},
+     .first =
+         {"The write of line 2 of 3 timed out: only 7 of its 12 bytes went out, so the device holds an "
+          "incomplete program",
+          true, Lamp::Off, true, true},
      // The user ends the program (or picks another port); the device lets go later.
-     .between = [](ScriptedDriver& d, TComPort& port) { port.Close(); d.Xon(); },
+     .between =
+         [](ScriptedDriver& d, TComPort& port) {
+           port.Close();
+           d.Xon();
+         },
      // The device still holds the cut line: the port name remembers it across the close.
      .afterwards = {"", false, Lamp::Off, false, true},
      .nextSends = "\r\n" + kWhole,
@@ -271,15 +282,16 @@ class DriverRun {
   }
 
   Seen Now(std::string message) const {
-    return {std::move(message), lamps.connection, lamps.transmission ? Lamp::Lit : Lamp::Off, port.Connected(),
-            port.MayHoldCutLine()};
+    return {std::move(message), lamps.connection, lamps.transmission ? Lamp::Lit : Lamp::Off,
+            port.Connected(), port.MayHoldCutLine()};
   }
 
   // The program idles, handling what the watcher hands over, until the user would see `expected`
   // (or a generous while has passed).
   Seen IdleUntil(const Seen& expected) {
     const auto start = Clock::now();
-    while (!Shows(Now(expected.message), expected) && Clock::now() - start < std::chrono::seconds(3)) {
+    while (!Shows(Now(expected.message), expected) &&
+           Clock::now() - start < std::chrono::seconds(3)) {
       port.ProcessHandedOverEvents();
       std::this_thread::sleep_for(milliseconds(10));
     }
@@ -304,7 +316,8 @@ TEST(Win32DriverTable, WhatTheUserSeesOnEachDriver) {
     const std::string message = run.Transfer();
     const auto end = Clock::now();
     Seen expected = row.first;
-    expected.message = message;  // compared on its own below, so that a wrong one does not make this wait
+    expected.message =
+        message;  // compared on its own below, so that a wrong one does not make this wait
     EXPECT_PRED2(Shows, run.IdleUntil(expected), row.first);
     if (row.longWait) {
       // In slices, each time letting the system see the thread alive: never 5 s without.
@@ -317,7 +330,8 @@ TEST(Win32DriverTable, WhatTheUserSeesOnEachDriver) {
         last = at;
       }
       longestGap = std::max(longestGap, MsBetween(last, end));
-      EXPECT_LT(longestGap, 2000) << "of " << MsBetween(start, end) << " ms, " << alive.size() << " signs of life";
+      EXPECT_LT(longestGap, 2000) << "of " << MsBetween(start, end) << " ms, " << alive.size()
+                                  << " signs of life";
       EXPECT_GE(MsBetween(start, end), 2200);  // the write's own time-out, or the opening
     }
 
@@ -353,7 +367,8 @@ TEST(Win32DriverTable, ClosingAfterACutShortWritePurgesWithClear) {
   run.port.Close();
   const std::vector<DWORD> purges = run.driver.PurgeFlags();
   ASSERT_FALSE(purges.empty());
-  for (DWORD flags : purges) EXPECT_EQ(flags, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+  for (DWORD flags : purges)
+    EXPECT_EQ(flags, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
 }
 
 // An opening that never returns (a link that does not connect) is given up, as the system gives
@@ -380,7 +395,8 @@ TEST(Win32DriverTable, AnOpeningThatNeverReturnsIsGivenUp) {
   EXPECT_GE(driver.AliveCalls().size(), 5u);
 
   driver.ReleaseOpens();
-  for (int i = 0; i < 300 && driver.HandlesClosed() == 0; ++i) std::this_thread::sleep_for(milliseconds(10));
+  for (int i = 0; i < 300 && driver.HandlesClosed() == 0; ++i)
+    std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(driver.HandlesClosed(), 1);
   EXPECT_EQ(driver.HandlesOpen(), 0);
 }

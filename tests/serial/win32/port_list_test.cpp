@@ -22,11 +22,22 @@ struct OrderCase {
 
 TEST(Win32PortNameLess, ComparesCharacterByCharacterIgnoringCase) {
   const OrderCase cases[] = {
-      {"COM1", "COM10", true},  {"COM10", "COM1", false}, {"COM10", "COM2", true},  {"COM2", "COM10", false},
-      {"com2", "COM3", true},   {"COM3", "com2", false},  {"COM1", "com1", false},  {"com1", "COM1", false},
-      {"COM", "COM1", true},    {"COM9", "COM10", false}, {"COMA", "comb", true},
+      {"COM1", "COM10", true},
+      {"COM10", "COM1", false},
+      {"COM10", "COM2", true},
+      {"COM2", "COM10", false},
+      {"com2", "COM3", true},
+      {"COM3", "com2", false},
+      {"COM1", "com1", false},
+      {"com1", "COM1", false},
+      {"COM", "COM1", true},
+      {"COM9", "COM10", false},
+      {"COMA", "comb", true},
       // Hyphens and apostrophes count as characters (a word sort would skip them).
-      {"CO-MB", "COMA", true},  {"COMA", "CO-MB", false}, {"CO'MB", "COMA", true},  {"COMA", "CO'MB", false},
+      {"CO-MB", "COMA", true},
+      {"COMA", "CO-MB", false},
+      {"CO'MB", "COMA", true},
+      {"COMA", "CO'MB", false},
       {"USB-2", "USB1", true},
   };
   for (const OrderCase& c : cases) EXPECT_EQ(PortNameLess(c.a, c.b), c.less) << c.a << " < " << c.b;
@@ -35,12 +46,14 @@ TEST(Win32PortNameLess, ComparesCharacterByCharacterIgnoringCase) {
 // The ports the test script registered with Wine, which lists them in SERIALCOMM.
 TEST(Win32PortList, ListsThePortsTheSystemRegistered) {
   const std::vector<std::string> registered = FarEnd::RegisteredPorts();
-  if (registered.empty()) GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
+  if (registered.empty())
+    GTEST_SKIP() << "no registered ports: run through scripts/test-windows.sh";
   const std::vector<std::string> listed = ListSerialPorts();
   EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end(), PortNameLess));
   std::vector<std::string> found;
   for (const std::string& name : listed)
-    if (std::find(registered.begin(), registered.end(), name) != registered.end()) found.push_back(name);
+    if (std::find(registered.begin(), registered.end(), name) != registered.end())
+      found.push_back(name);
   std::vector<std::string> expected = registered;
   std::sort(expected.begin(), expected.end(), PortNameLess);
   EXPECT_EQ(found, expected);
@@ -62,7 +75,9 @@ class SerialCommValues : public ::testing::Test {
       for (DWORD i = 0;; ++i) {
         wchar_t name[256];
         DWORD nameUnits = 256, type = 0, size = 0;
-        if (RegEnumValueW(key, i, name, &nameUnits, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) break;
+        if (RegEnumValueW(key, i, name, &nameUnits, nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS)
+          break;
         Value v{std::wstring(name, nameUnits), type, std::vector<BYTE>(size)};
         RegQueryValueExW(key, v.name.c_str(), nullptr, nullptr, v.data.data(), &size);
         saved_.push_back(std::move(v));
@@ -77,15 +92,17 @@ class SerialCommValues : public ::testing::Test {
     if (!existed_) return;
     HKEY key = CreateKey();
     for (const Value& v : saved_)
-      RegSetValueExW(key, v.name.c_str(), 0, v.type, v.data.data(), static_cast<DWORD>(v.data.size()));
+      RegSetValueExW(key, v.name.c_str(), 0, v.type, v.data.data(),
+                     static_cast<DWORD>(v.data.size()));
     RegCloseKey(key);
   }
 
   // The list's key lives under the volatile HARDWARE branch, so it is created volatile too.
   static HKEY CreateKey() {
     HKEY key = nullptr;
-    const LSTATUS status = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, nullptr, REG_OPTION_VOLATILE,
-                                           KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    const LSTATUS status =
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, nullptr, REG_OPTION_VOLATILE,
+                        KEY_ALL_ACCESS, nullptr, &key, nullptr);
     EXPECT_EQ(status, ERROR_SUCCESS);
     return key;
   }
@@ -97,17 +114,21 @@ class SerialCommValues : public ::testing::Test {
 
   static void SetText(const wchar_t* name, const std::wstring& text, bool withNul = true) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-    const DWORD bytes = static_cast<DWORD>((text.size() + (withNul ? 1 : 0)) * sizeof(wchar_t));
-    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_SET_VALUE, &key),
               ERROR_SUCCESS);
+    const DWORD bytes = static_cast<DWORD>((text.size() + (withNul ? 1 : 0)) * sizeof(wchar_t));
+    EXPECT_EQ(
+        RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes),
+        ERROR_SUCCESS);
     RegCloseKey(key);
   }
 
   static void SetNumber(const wchar_t* name, DWORD number) {
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_SET_VALUE, &key), ERROR_SUCCESS);
-    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number),
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSerialComm, 0, KEY_SET_VALUE, &key),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
+                             sizeof number),
               ERROR_SUCCESS);
     RegCloseKey(key);
   }
@@ -130,7 +151,8 @@ TEST_F(SerialCommValues, SortsIgnoringCaseKeepsSpellingAndDuplicates) {
   EXPECT_EQ(listed[0], "COM1");
   EXPECT_EQ(listed[1], "COM10");
   // The two spellings of COM2 compare equal; both stay, as spelled, in either order.
-  EXPECT_TRUE((listed[2] == "com2" && listed[3] == "COM2") || (listed[2] == "COM2" && listed[3] == "com2"));
+  EXPECT_TRUE((listed[2] == "com2" && listed[3] == "COM2") ||
+              (listed[2] == "COM2" && listed[3] == "com2"));
   EXPECT_EQ(listed[4], "Com3");
   EXPECT_EQ(listed[5], "USB0");
 }

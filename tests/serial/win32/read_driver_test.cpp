@@ -77,7 +77,8 @@ TEST(Win32Read, WaitingForInputDoesNotSpinOnEitherDriver) {
     bool readsNeverWait;
     int mostCalls;  // in 600 ms
   };
-  for (const Case c : {Case{"honours the read time-outs", false, 2}, Case{"completes empty at once", true, 120}}) {
+  for (const Case c :
+       {Case{"honours the read time-outs", false, 2}, Case{"completes empty at once", true, 120}}) {
     ReadOnDriver run({.readsNeverWait = c.readsNeverWait});
     auto read = run.ReadAsync(600ms);
     ASSERT_EQ(read.wait_for(5s), std::future_status::ready) << c.name;

@@ -58,7 +58,8 @@ FarEnd::~FarEnd() { closesocket(static_cast<SOCKET>(socket_)); }
 std::string FarEnd::Call(const std::string& command) {
   const std::string line = command + "\n";
   for (std::size_t done = 0; done < line.size();) {
-    const int n = ::send(static_cast<SOCKET>(socket_), line.data() + done, static_cast<int>(line.size() - done), 0);
+    const int n = ::send(static_cast<SOCKET>(socket_), line.data() + done,
+                         static_cast<int>(line.size() - done), 0);
     if (n <= 0) throw std::runtime_error("far end: send failed");
     done += static_cast<std::size_t>(n);
   }
@@ -113,10 +114,11 @@ namespace {
 std::string HexOrDash(const std::string& bytes) { return bytes.empty() ? "-" : Hex(bytes); }
 }  // namespace
 
-void FarEnd::OpenSlowMachine(std::chrono::milliseconds storeTime, bool echo, const std::string& prompt,
-                             std::size_t loseLine, std::size_t loseColumn, const std::string& onEnd) {
-  Call("device " + std::to_string(storeTime.count()) + (echo ? " 1 " : " 0 ") + HexOrDash(prompt) + " " +
-       std::to_string(loseLine) + " " + std::to_string(loseColumn) + " " + HexOrDash(onEnd));
+void FarEnd::OpenSlowMachine(std::chrono::milliseconds storeTime, bool echo,
+                             const std::string& prompt, std::size_t loseLine,
+                             std::size_t loseColumn, const std::string& onEnd) {
+  Call("device " + std::to_string(storeTime.count()) + (echo ? " 1 " : " 0 ") + HexOrDash(prompt) +
+       " " + std::to_string(loseLine) + " " + std::to_string(loseColumn) + " " + HexOrDash(onEnd));
 }
 
 std::vector<std::string> FarEnd::Stored() {

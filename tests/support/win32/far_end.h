@@ -46,7 +46,8 @@ class FarEnd {
   // A fresh line played by the simulated slow machine (see tests/support/simulated_device.h);
   // Received then gives what it got.
   void OpenSlowMachine(std::chrono::milliseconds storeTime, bool echo, const std::string& prompt,
-                       std::size_t loseLine = 0, std::size_t loseColumn = 0, const std::string& onEnd = {});
+                       std::size_t loseLine = 0, std::size_t loseColumn = 0,
+                       const std::string& onEnd = {});
   std::vector<std::string> Stored();
   std::size_t Dropped();
   // A fresh line played by the Bywater BASIC interpreter; what it wrote, and a line typed to it.

@@ -45,10 +45,13 @@
 namespace {
 
 long Speed(speed_t s) {
-  static const struct { speed_t code; long bps; } speeds[] = {
-      {B110, 110},     {B300, 300},     {B600, 600},       {B1200, 1200},     {B2400, 2400},
-      {B4800, 4800},   {B9600, 9600},   {B19200, 19200},   {B38400, 38400},   {B57600, 57600},
-      {B115200, 115200}, {B230400, 230400}, {B460800, 460800}};
+  static const struct {
+    speed_t code;
+    long bps;
+  } speeds[] = {{B110, 110},      {B300, 300},     {B600, 600},       {B1200, 1200},
+                {B2400, 2400},    {B4800, 4800},   {B9600, 9600},     {B19200, 19200},
+                {B38400, 38400},  {B57600, 57600}, {B115200, 115200}, {B230400, 230400},
+                {B460800, 460800}};
   for (const auto& e : speeds)
     if (e.code == s) return e.bps;
   return -1;
@@ -65,9 +68,9 @@ std::string LineSettings(int fd) {
   std::ostringstream out;
   out << "speed=" << Speed(cfgetospeed(&t)) << " stop=" << (flag(t.c_cflag, CSTOPB) ? 2 : 1)
       << " parodd=" << flag(t.c_cflag, PARODD) << " cmspar=" << flag(t.c_cflag, CMSPAR)
-      << " ixon=" << flag(t.c_iflag, IXON)
-      << " ixoff=" << flag(t.c_iflag, IXOFF) << " crtscts=" << flag(t.c_cflag, CRTSCTS)
-      << " vstart=" << static_cast<int>(t.c_cc[VSTART]) << " vstop=" << static_cast<int>(t.c_cc[VSTOP]);
+      << " ixon=" << flag(t.c_iflag, IXON) << " ixoff=" << flag(t.c_iflag, IXOFF)
+      << " crtscts=" << flag(t.c_cflag, CRTSCTS) << " vstart=" << static_cast<int>(t.c_cc[VSTART])
+      << " vstop=" << static_cast<int>(t.c_cc[VSTOP]);
   return out.str();
 }
 
@@ -107,7 +110,8 @@ class Session {
     if (command == "received" && machine_) return "ok " + Hex(machine_->Received());
     if (command == "stored" && machine_) {
       std::string reply = "ok";
-      for (const std::string& line : machine_->Stored()) reply += " " + (line.empty() ? "-" : Hex(line));
+      for (const std::string& line : machine_->Stored())
+        reply += " " + (line.empty() ? "-" : Hex(line));
       return reply;
     }
     if (command == "dropped" && machine_) return "ok " + std::to_string(machine_->Dropped());
@@ -135,7 +139,9 @@ class Session {
       std::string reply = "ok";
       const std::vector<PtyPair::Chunk> chunks = pair_->Chunks();
       for (const PtyPair::Chunk& chunk : chunks) {
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(chunk.at - chunks.front().at).count();
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(chunk.at - chunks.front().at)
+                .count();
         reply += " " + std::to_string(ms) + ":" + Hex(chunk.bytes);
       }
       return reply;
@@ -207,8 +213,10 @@ int main(int argc, char** argv) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = 0;
   socklen_t length = sizeof address;
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 4) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+  if (listener < 0 ||
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 4) != 0 ||
+      ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     std::perror("far_end_server: socket");
     return 1;
   }

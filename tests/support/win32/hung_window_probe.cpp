@@ -10,7 +10,8 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) return 255;
-  const HWND window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[1], nullptr, 10)));
+  const HWND window =
+      reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::strtoull(argv[1], nullptr, 10)));
   const ULONGLONG until = GetTickCount64() + std::strtoull(argv[2], nullptr, 10);
   int hung = 0;
   while (GetTickCount64() < until) {

@@ -173,7 +173,8 @@ void ScriptedDriver::Raise(DWORD events) {
 
 void ScriptedDriver::RemoveDevice(DWORD laterCode) {
   // The driver cancels what is pending as the device goes; later calls fail with its own code.
-  if (pendingWrite_) Complete(pendingWrite_, false, ERROR_OPERATION_ABORTED, operations_[pendingWrite_].count);
+  if (pendingWrite_)
+    Complete(pendingWrite_, false, ERROR_OPERATION_ABORTED, operations_[pendingWrite_].count);
   EndPendingWait(false, ERROR_OPERATION_ABORTED, 0);
   EndPendingRead(ERROR_OPERATION_ABORTED);
   gone_ = true;
@@ -286,9 +287,15 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
   const auto [first, last] = actions_.equal_range(writes_);
   for (auto a = first; a != last; ++a) {
     switch (a->second.kind) {
-      case Action::Kind::HoldOff: holdAfter = a->second.afterBytes; break;
-      case Action::Kind::FailWait: failWait = a->second.code; break;
-      case Action::Kind::Unplug: unplug = true, laterCode = a->second.code; break;
+      case Action::Kind::HoldOff:
+        holdAfter = a->second.afterBytes;
+        break;
+      case Action::Kind::FailWait:
+        failWait = a->second.code;
+        break;
+      case Action::Kind::Unplug:
+        unplug = true, laterCode = a->second.code;
+        break;
     }
   }
   ::ResetEvent(o->hEvent);
@@ -322,9 +329,15 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
     Complete(o, true, 0, count);
   } else {
     switch (behaviour_.timeOut) {
-      case TimeOutForm::Success: Complete(o, true, 0, count); break;
-      case TimeOutForm::SemTimeout: Complete(o, false, ERROR_SEM_TIMEOUT, count); break;
-      case TimeOutForm::WaitTimeout: Complete(o, false, WAIT_TIMEOUT, count); break;
+      case TimeOutForm::Success:
+        Complete(o, true, 0, count);
+        break;
+      case TimeOutForm::SemTimeout:
+        Complete(o, false, ERROR_SEM_TIMEOUT, count);
+        break;
+      case TimeOutForm::WaitTimeout:
+        Complete(o, false, WAIT_TIMEOUT, count);
+        break;
       case TimeOutForm::Never:
         operations_[o].count = count;
         pendingWrite_ = o;
@@ -339,7 +352,8 @@ BOOL ScriptedDriver::WriteFile(HANDLE port, const void* data, DWORD size, OVERLA
       failNextWait_ = failWait;
   } else if (operations_[o].done) {
     const bool sent = adapter_.empty() && !held_;
-    if (behaviour_.txEmpty == TxEmpty::Early || (behaviour_.txEmpty == TxEmpty::WhenSent && sent)) Raise(EV_TXEMPTY);
+    if (behaviour_.txEmpty == TxEmpty::Early || (behaviour_.txEmpty == TxEmpty::WhenSent && sent))
+      Raise(EV_TXEMPTY);
   }
   SetLastError(ERROR_IO_PENDING);
   return FALSE;
@@ -356,7 +370,8 @@ BOOL ScriptedDriver::ReadFile(HANDLE port, void* into, DWORD size, OVERLAPPED* o
   ::ResetEvent(o->hEvent);
   operations_[o] = Operation{};
   const bool returnsAtOnce = timeouts_.ReadIntervalTimeout == MAXDWORD &&
-                             timeouts_.ReadTotalTimeoutMultiplier == 0 && timeouts_.ReadTotalTimeoutConstant == 0;
+                             timeouts_.ReadTotalTimeoutMultiplier == 0 &&
+                             timeouts_.ReadTotalTimeoutConstant == 0;
   const bool waitsForFirstByte = !returnsAtOnce && !behaviour_.readsNeverWait;
   pendingRead_ = o;
   readInto_ = static_cast<std::uint8_t*>(into);
@@ -444,7 +459,8 @@ BOOL ScriptedDriver::GetCommModemStatus(HANDLE port, DWORD* status) {
   return TRUE;
 }
 
-DWORD ScriptedDriver::WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) {
+DWORD ScriptedDriver::WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all,
+                                             DWORD milliseconds) {
   return ::WaitForMultipleObjects(count, handles, all, milliseconds);
 }
 

@@ -64,7 +64,7 @@ class ScriptedDriver final : public CommDriver {
   // What the device does when the port's write number `write` (counted from 1 over the driver's
   // life) starts:
   void HoldOffDuringWrite(int write, std::size_t afterBytes);  // XOFF after that many bytes
-  void FailWaitAfterWrite(int write, DWORD code);              // the pending event wait ends with code once
+  void FailWaitAfterWrite(int write, DWORD code);  // the pending event wait ends with code once
   // Removal while that write is pending (it is held): 0.3 s after it starts, the driver ends it
   // and the pending event wait with 995; every later call fails with laterCode.
   void UnplugDuringWrite(int write, DWORD laterCode);
@@ -85,13 +85,13 @@ class ScriptedDriver final : public CommDriver {
   void BlockOpens();
   void ReleaseOpens();
 
-  std::string Wire() const;                  // every byte the device has received
-  std::vector<DWORD> PurgeFlags() const;     // each PurgeComm's flags, in order
-  int HandlesOpen() const;                   // opened minus closed
+  std::string Wire() const;               // every byte the device has received
+  std::vector<DWORD> PurgeFlags() const;  // each PurgeComm's flags, in order
+  int HandlesOpen() const;                // opened minus closed
   int HandlesClosed() const;
-  int WaitsEnded() const;                    // event waits completed or failed
-  int ReadCalls() const;                     // ReadFile calls
-  COMMTIMEOUTS Timeouts() const;             // the last time-outs set
+  int WaitsEnded() const;         // event waits completed or failed
+  int ReadCalls() const;          // ReadFile calls
+  COMMTIMEOUTS Timeouts() const;  // the last time-outs set
   // When the user-interface thread showed itself alive (ShowThreadAlive), in order.
   std::vector<Clock::time_point> AliveCalls() const;
 
@@ -109,7 +109,8 @@ class ScriptedDriver final : public CommDriver {
   BOOL PurgeComm(HANDLE port, DWORD flags) override;
   BOOL ClearCommError(HANDLE port, DWORD* errors, COMSTAT* status) override;
   BOOL GetCommModemStatus(HANDLE port, DWORD* status) override;
-  DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all, DWORD milliseconds) override;
+  DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL all,
+                               DWORD milliseconds) override;
   void ShowThreadAlive() override;
 
  private:
@@ -151,7 +152,7 @@ class ScriptedDriver final : public CommDriver {
   int reads_ = 0;
   COMMTIMEOUTS timeouts_{};
   DWORD mask_ = 0;
-  DWORD unreported_ = 0;   // events that came while no wait was pending: Windows keeps them
+  DWORD unreported_ = 0;  // events that came while no wait was pending: Windows keeps them
   DWORD failNextWait_ = 0;
   std::string wire_;
   std::string adapter_;

@@ -4,7 +4,7 @@
 
 bool RunningUnderWine();
 
-#define SKIP_UNDER_WINE(why)                         \
-  do {                                               \
-    if (RunningUnderWine()) GTEST_SKIP() << (why);   \
+#define SKIP_UNDER_WINE(why)                       \
+  do {                                             \
+    if (RunningUnderWine()) GTEST_SKIP() << (why); \
   } while (0)

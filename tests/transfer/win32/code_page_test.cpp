@@ -23,8 +23,8 @@ UINT ExpectedCodePage() {
 }
 
 // Skips unless the process runs with the given ANSI code page.
-#define REQUIRE_CODE_PAGE(cp)                                                          \
-  do {                                                                                 \
+#define REQUIRE_CODE_PAGE(cp)                                                                   \
+  do {                                                                                          \
     if (GetACP() != (cp)) GTEST_SKIP() << "ANSI code page is " << GetACP() << ", not " << (cp); \
   } while (0)
 
@@ -48,7 +48,8 @@ TEST(Win32CodePage, Windows1252DecodesEveryByteAndEncodesItBack) {
   ASSERT_TRUE(EncodeCodePage(text, back));
   EXPECT_EQ(back, everyByte);
 
-  const DecodeCase cases[] = {{"A", u"A"}, {"\x80", u"\u20AC"}, {"\xE9", u"\u00E9"}, {"\x9F", u"\u0178"}};
+  const DecodeCase cases[] = {
+      {"A", u"A"}, {"\x80", u"\u20AC"}, {"\xE9", u"\u00E9"}, {"\x9F", u"\u0178"}};
   for (const DecodeCase& c : cases) EXPECT_EQ(DecodeCodePage(c.bytes), c.text) << c.bytes;
 }
 
@@ -78,10 +79,14 @@ TEST(Win32CodePage, Windows932RoundTripsAShiftJisFile) {
 TEST(Win32CodePage, ACharacterOutsideTheCodePageIsNotEncoded) {
   // Each would have a best-fit look-alike; none may be sent as one.
   const char16_t* outside = nullptr;
-  if (GetACP() == 1252u) outside = u"\u3042\u0100\u2200";
-  else if (GetACP() == 932u) outside = u"\u00E9\u0100\u20AC";
-  else if (GetACP() == CP_UTF8) outside = u"\xD800\xDBFF\xDC00";  // each half alone
-  else GTEST_SKIP() << "no cases for code page " << GetACP();
+  if (GetACP() == 1252u)
+    outside = u"\u3042\u0100\u2200";
+  else if (GetACP() == 932u)
+    outside = u"\u00E9\u0100\u20AC";
+  else if (GetACP() == CP_UTF8)
+    outside = u"\xD800\xDBFF\xDC00";  // each half alone
+  else
+    GTEST_SKIP() << "no cases for code page " << GetACP();
   for (const char16_t* c = outside; *c; ++c) {
     std::string out;
     EXPECT_FALSE(EncodeCodePage(std::u16string(1, *c), out)) << static_cast<unsigned>(*c);
@@ -113,7 +118,8 @@ std::vector<StoredLineCase> StoredLineCases(UINT codePage) {
   }
   if (codePage == 932u) {
     return {
-        {"ShiftJisKanaKanjiAndHalfWidth", "10 PRINT \"\x82\xb1\x82\xf1 \x93\xfa\x96\x7b \xb1\xb2\" \\", 0},
+        {"ShiftJisKanaKanjiAndHalfWidth",
+         "10 PRINT \"\x82\xb1\x82\xf1 \x93\xfa\x96\x7b \xb1\xb2\" \\", 0},
         {"TrailByteThatIsABackslash", "20 REM \x95\x5c", 0},
         // Characters stored twice in the code page come back in their other form.
         {"NecRow13Duplicate", "10 A\x87\x90", 5},
@@ -152,15 +158,17 @@ TEST(Win32CodePage, EightBitLinesGoOutAsStoredOrAreRefused) {
       InstallerWire::Cursor cursor = wire.Lines();
       for (std::string_view line; cursor.Next(line);) lines.emplace_back(line);
       EXPECT_EQ(c.firstChangedByte, 0u) << c.name << ": sent although its bytes do not come back";
-      EXPECT_EQ(lines, (std::vector<std::string>{"10 REM\r\n", c.line + "\r\n", "30 END\r\n"})) << c.name;
+      EXPECT_EQ(lines, (std::vector<std::string>{"10 REM\r\n", c.line + "\r\n", "30 END\r\n"}))
+          << c.name;
     } catch (const EInstallerText& e) {
       const std::string message = e.what();
       EXPECT_NE(c.firstChangedByte, 0u) << c.name << ": refused: " << message;
       EXPECT_EQ(e.What(), EInstallerText::Kind::BytesNotKept) << c.name;
       EXPECT_EQ(e.Line(), 2u) << c.name;
-      EXPECT_EQ(message, "Line 2 of " + path + " holds bytes that code page " + std::to_string(GetACP()) +
-                             " does not give back as stored, from byte " + std::to_string(c.firstChangedByte) +
-                             " of the line on; nothing was sent")
+      EXPECT_EQ(message,
+                "Line 2 of " + path + " holds bytes that code page " + std::to_string(GetACP()) +
+                    " does not give back as stored, from byte " +
+                    std::to_string(c.firstChangedByte) + " of the line on; nothing was sent")
           << c.name;
     }
   }

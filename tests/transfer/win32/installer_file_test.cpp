@@ -24,8 +24,8 @@ class TempFolder {
   TempFolder() {
     wchar_t base[MAX_PATH];
     GetTempPathW(MAX_PATH, base);
-    path_ = std::wstring(base) + L"veska-installer-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-            std::to_wstring(GetTickCount64());
+    path_ = std::wstring(base) + L"veska-installer-" + std::to_wstring(GetCurrentProcessId()) +
+            L"-" + std::to_wstring(GetTickCount64());
     CreateDirectoryW(path_.c_str(), nullptr);
   }
   ~TempFolder() {
@@ -41,7 +41,8 @@ class TempFolder {
 
 // A file of the given size that holds no data (sparse where the file system can).
 bool MakeFileOfSize(const std::wstring& path, LONGLONG size) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD ignored = 0;
   DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
@@ -67,8 +68,10 @@ struct Made {
 Made NulDevice(const TempFolder&) { return Made("NUL"); }
 // No one ever writes into it: reading it would wait for ever.
 Made NamedPipe(const TempFolder&) {
-  const std::wstring pipe = L"\\\\.\\pipe\\veska-installer-" + std::to_wstring(GetCurrentProcessId());
-  HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0, nullptr);
+  const std::wstring pipe =
+      L"\\\\.\\pipe\\veska-installer-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE server = CreateNamedPipeW(pipe.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE, 1, 4096,
+                                   4096, 0, nullptr);
   EXPECT_NE(server, INVALID_HANDLE_VALUE);
   return Made(Utf8FromWide(pipe), server);
 }
@@ -81,7 +84,8 @@ Made Sparse100GiB(const TempFolder& folder) {
   return Made(Utf8FromWide(folder.File(L"VESKA.BAS")));
 }
 Made JustOverTheLimit(const TempFolder& folder) {
-  EXPECT_TRUE(MakeFileOfSize(folder.File(L"VESKA.BAS"), static_cast<LONGLONG>(kInstallerSizeLimit) + 1));
+  EXPECT_TRUE(
+      MakeFileOfSize(folder.File(L"VESKA.BAS"), static_cast<LONGLONG>(kInstallerSizeLimit) + 1));
   return Made(Utf8FromWide(folder.File(L"VESKA.BAS")));
 }
 
@@ -109,25 +113,28 @@ TEST_P(RefusedInstaller, IsAFileErrorAtOnce) {
     if (c.kind == EInstallerFile::Kind::System) {
       EXPECT_EQ(e.SystemCode(), c.systemCode);
     }
-    EXPECT_EQ(std::string(e.what()).rfind("ファイル " + e.Path() + " は開けません。 ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("ファイル " + e.Path() + " は開けません。 ", 0), 0u)
+        << e.what();
   }
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusedInstaller,
-    ::testing::Values(RefusedCase{"NulDevice", NulDevice, EInstallerFile::Kind::NotRegularFile, 0},
-                      RefusedCase{"NamedPipe", NamedPipe, EInstallerFile::Kind::NotRegularFile, 0},
-                      RefusedCase{"Directory", Directory, EInstallerFile::Kind::System, ERROR_ACCESS_DENIED},
-                      RefusedCase{"Sparse100GiB", Sparse100GiB, EInstallerFile::Kind::TooLarge, 0},
-                      RefusedCase{"JustOverTheLimit", JustOverTheLimit, EInstallerFile::Kind::TooLarge, 0}),
+    ::testing::Values(
+        RefusedCase{"NulDevice", NulDevice, EInstallerFile::Kind::NotRegularFile, 0},
+        RefusedCase{"NamedPipe", NamedPipe, EInstallerFile::Kind::NotRegularFile, 0},
+        RefusedCase{"Directory", Directory, EInstallerFile::Kind::System, ERROR_ACCESS_DENIED},
+        RefusedCase{"Sparse100GiB", Sparse100GiB, EInstallerFile::Kind::TooLarge, 0},
+        RefusedCase{"JustOverTheLimit", JustOverTheLimit, EInstallerFile::Kind::TooLarge, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Win32InstallerFile, ADiskFileIsReadWhole) {
   TempFolder folder;
   const std::wstring file = folder.File(L"VESKA.BAS");
   const std::string content = "10 PRINT 1\r\n20 END\r\n";
-  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(out, INVALID_HANDLE_VALUE);
   DWORD written = 0;
   WriteFile(out, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);

@@ -59,7 +59,8 @@ ChildRun RunChild(const std::string& program, const std::vector<std::string>& ar
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  run.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::steady_clock::now() - start);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   run.out = ReadAll(outPath);
   run.err = ReadAll(errPath);

@@ -7,7 +7,7 @@
 #include <vector>
 
 struct ChildRun {
-  int status = -1;   // the exit status, or 128 + the signal that ended it
+  int status = -1;        // the exit status, or 128 + the signal that ended it
   bool timedOut = false;  // still running at the limit: then killed
   std::string out, err;
   std::chrono::milliseconds elapsed{0};

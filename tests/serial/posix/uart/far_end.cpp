@@ -41,8 +41,10 @@ int main(int argc, char** argv) {
   std::string socketPath, capturePath;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with("--socket=")) socketPath = arg.substr(9);
-    else if (arg.starts_with("--capture=")) capturePath = arg.substr(10);
+    if (arg.starts_with("--socket="))
+      socketPath = arg.substr(9);
+    else if (arg.starts_with("--capture="))
+      capturePath = arg.substr(10);
   }
   if (socketPath.empty() || capturePath.empty()) {
     std::fprintf(stderr, "usage: uart_far_end --socket=PATH --capture=FILE\n");
@@ -57,7 +59,8 @@ int main(int argc, char** argv) {
   std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
   const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ::unlink(socketPath.c_str());
-  if (listener < 0 || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+  if (listener < 0 ||
+      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
       ::listen(listener, 1) != 0) {
     std::perror("uart_far_end: listen");
     return 1;

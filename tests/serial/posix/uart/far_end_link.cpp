@@ -15,7 +15,8 @@
 namespace {
 
 [[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error("far end: " + what + (errno ? std::string(": ") + std::strerror(errno) : ""));
+  throw std::runtime_error("far end: " + what +
+                           (errno ? std::string(": ") + std::strerror(errno) : ""));
 }
 
 }  // namespace
@@ -27,17 +28,22 @@ FarEndLink::FarEndLink(const std::string& device)
 
 FarEndLink::~FarEndLink() { ::close(fd_); }
 
-void FarEndLink::ReadExactly(char* into, std::size_t size, std::chrono::steady_clock::time_point deadline) {
+void FarEndLink::ReadExactly(char* into, std::size_t size,
+                             std::chrono::steady_clock::time_point deadline) {
   std::size_t got = 0;
   while (got < size) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     errno = 0;
-    if (left.count() <= 0) Fail("no answer in time (" + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
+    if (left.count() <= 0)
+      Fail("no answer in time (" + std::to_string(got) + " of " + std::to_string(size) + " bytes)");
     pollfd in{fd_, POLLIN, 0};
     if (poll(&in, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) Fail("poll");
     const ssize_t n = ::read(fd_, into + got, size - got);
-    if (n > 0) got += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EAGAIN && errno != EINTR) Fail("read");
+    if (n > 0)
+      got += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EAGAIN && errno != EINTR)
+      Fail("read");
   }
 }
 

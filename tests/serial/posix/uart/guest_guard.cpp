@@ -21,7 +21,8 @@ bool HasWord(std::string_view line, std::string_view word) {
   std::size_t at = 0;
   while (at < line.size()) {
     const std::size_t end = line.find_first_of(" \t\n", at);
-    const std::string_view token = line.substr(at, end == std::string_view::npos ? line.npos : end - at);
+    const std::string_view token =
+        line.substr(at, end == std::string_view::npos ? line.npos : end - at);
     if (token == word) return true;
     if (end == std::string_view::npos) break;
     at = end + 1;
@@ -35,7 +36,8 @@ std::string RefusalReason(const GuestEvidence& e) {
   if (!e.device || e.device->empty()) return "no device named (--device=PATH)";
   if (!e.marker || *e.marker != kGuestMarkerValue)
     return std::string("not started by the guest init (") + kGuestMarkerVariable + " unset)";
-  if (e.initName != kGuestInitName) return "process 1 is \"" + e.initName + "\", not the guest init";
+  if (e.initName != kGuestInitName)
+    return "process 1 is \"" + e.initName + "\", not the guest init";
   if (e.parentPid != 1) return "not a child of the guest init";
   if (!HasWord(e.kernelCommandLine, kGuestKernelWord)) return "not the guest kernel";
   return {};

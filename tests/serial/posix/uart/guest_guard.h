@@ -13,7 +13,7 @@ struct GuestEvidence {
   std::optional<std::string> marker;  // the guest init's environment marker, if set
   std::string initName;               // /proc/1/comm without its line end
   int parentPid = 0;
-  std::string kernelCommandLine;      // /proc/cmdline
+  std::string kernelCommandLine;  // /proc/cmdline
 };
 
 // The value of the environment marker, the name of the guest's init (its pid 1) and the word

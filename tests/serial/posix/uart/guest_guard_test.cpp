@@ -17,7 +17,8 @@ GuestEvidence InTheGuest() {
   e.marker = kGuestMarkerValue;
   e.initName = kGuestInitName;
   e.parentPid = 1;
-  e.kernelCommandLine = std::string("console=ttyS0 rdinit=/veskaguest ") + kGuestKernelWord + " quiet\n";
+  e.kernelCommandLine =
+      std::string("console=ttyS0 rdinit=/veskaguest ") + kGuestKernelWord + " quiet\n";
   return e;
 }
 
@@ -36,9 +37,12 @@ const GuardCase kCases[] = {
     {"HostInit", [](GuestEvidence& e) { e.initName = "systemd"; }, false},
     {"InitNameOnlyAPrefix", [](GuestEvidence& e) { e.initName = "veskaguest2"; }, false},
     {"GrandchildOfInit", [](GuestEvidence& e) { e.parentPid = 812; }, false},
-    {"HostKernel", [](GuestEvidence& e) { e.kernelCommandLine = "BOOT_IMAGE=/vmlinuz root=/dev/sda1 ro\n"; }, false},
+    {"HostKernel",
+     [](GuestEvidence& e) { e.kernelCommandLine = "BOOT_IMAGE=/vmlinuz root=/dev/sda1 ro\n"; },
+     false},
     {"KernelWordOnlyInsideAnother",
-     [](GuestEvidence& e) { e.kernelCommandLine = std::string("x") + kGuestKernelWord + "=0\n"; }, false},
+     [](GuestEvidence& e) { e.kernelCommandLine = std::string("x") + kGuestKernelWord + "=0\n"; },
+     false},
 };
 
 void PrintTo(const GuardCase& c, std::ostream* out) { *out << c.name; }
@@ -53,7 +57,9 @@ TEST_P(GuestGuard, AllowsOnlyTheGuestWithANamedDevice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GuestGuard, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<GuardCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<GuardCase>& info) {
+                           return info.param.name;
+                         });
 
 // This very process runs on the host: with the marker set and a device named, the rest of what it
 // sees still keeps it from the device.

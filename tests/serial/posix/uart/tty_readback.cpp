@@ -23,13 +23,15 @@ TtyReadBack::~TtyReadBack() { ::close(fd_); }
 
 termios TtyReadBack::Termios() const {
   termios t{};
-  if (tcgetattr(fd_, &t) != 0) throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
+  if (tcgetattr(fd_, &t) != 0)
+    throw std::runtime_error(std::string("tcgetattr: ") + std::strerror(errno));
   return t;
 }
 
 int TtyReadBack::ModemBits() const {
   int bits = 0;
-  if (ioctl(fd_, TIOCMGET, &bits) != 0) throw std::runtime_error(std::string("TIOCMGET: ") + std::strerror(errno));
+  if (ioctl(fd_, TIOCMGET, &bits) != 0)
+    throw std::runtime_error(std::string("TIOCMGET: ") + std::strerror(errno));
   return bits;
 }
 
@@ -43,7 +45,8 @@ UartRegisters::UartRegisters(const std::string& device) {
     return;
   }
   base_ = static_cast<unsigned>(std::stoul(text, nullptr, 16));
-  if (base_ == 0 || ioperm(base_, 8, 1) != 0) unavailable_ = "no access to the I/O ports of " + name;
+  if (base_ == 0 || ioperm(base_, 8, 1) != 0)
+    unavailable_ = "no access to the I/O ports of " + name;
 #else
   (void)device;
   unavailable_ = "port I/O only on x86";

@@ -43,7 +43,8 @@ void PrintTo(const Shape& s, std::ostream* out) {
 // What termios should hold, written out apart from the code under test.
 tcflag_t ExpectedControlFlags(const Shape& s) {
   static const tcflag_t kSize[] = {CS5, CS6, CS7, CS8};
-  static const tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR, PARENB | CMSPAR};
+  static const tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
+                                     PARENB | CMSPAR};
   // 1.5 stop bits go out as 2 (CSTOPB).
   return kSize[s.data] | kParity[s.parity] | (s.stop == sbOneStopBit ? 0 : CSTOPB);
 }
@@ -74,7 +75,8 @@ TEST_P(UartCharacterShape, OpenAppliesItAndTheDriverAndChipHoldIt) {
   EXPECT_EQ(port.WriteStr(u"shape\r\n"), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UartCharacterShape, testing::ValuesIn(EveryShape()), ShapeName);
+INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UartCharacterShape, testing::ValuesIn(EveryShape()),
+                         ShapeName);
 
 // The 16550's clock (1.8432 MHz) divided by 16 is its fastest rate: 115200; the chip runs at
 // 115200 / divisor. Faster rates the driver replaces by the former speed, which the read-back
@@ -87,11 +89,11 @@ struct BaudCase {
 };
 
 const BaudCase kBaudCases[] = {
-    {brCustom, true, 9600, 12},     {br110, true, 110, 1047},       {br300, true, 300, 384},
-    {br600, true, 600, 192},        {br1200, true, 1200, 96},       {br2400, true, 2400, 48},
-    {br4800, true, 4800, 24},       {br9600, true, 9600, 12},       {br14400, true, 14400, 8},
-    {br19200, true, 19200, 6},      {br38400, true, 38400, 3},      {br56000, true, 56000, 2},
-    {br57600, true, 57600, 2},      {br115200, true, 115200, 1},    {br128000, false, 0, 0},
+    {brCustom, true, 9600, 12}, {br110, true, 110, 1047},    {br300, true, 300, 384},
+    {br600, true, 600, 192},    {br1200, true, 1200, 96},    {br2400, true, 2400, 48},
+    {br4800, true, 4800, 24},   {br9600, true, 9600, 12},    {br14400, true, 14400, 8},
+    {br19200, true, 19200, 6},  {br38400, true, 38400, 3},   {br56000, true, 56000, 2},
+    {br57600, true, 57600, 2},  {br115200, true, 115200, 1}, {br128000, false, 0, 0},
     {br256000, false, 0, 0},
 };
 
@@ -121,8 +123,9 @@ TEST_P(UartBaudRate, OpenAppliesItOrRefusesItWithTheLineStateError) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UartBaudRate, testing::ValuesIn(kBaudCases),
                          [](const testing::TestParamInfo<BaudCase>& info) {
-                           return info.param.rate == brCustom ? std::string("Custom")
-                                                              : "Baud" + std::string(DisplayText(info.param.rate));
+                           return info.param.rate == brCustom
+                                      ? std::string("Custom")
+                                      : "Baud" + std::string(DisplayText(info.param.rate));
                          });
 
 }  // namespace

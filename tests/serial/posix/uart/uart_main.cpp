@@ -21,11 +21,12 @@ void SetDeviceUnderTest(const std::string& path) { DevicePath() = path; }
 int main(int argc, char** argv) {
   const GuestEvidence evidence = GatherEvidence(argc, argv);
   if (const std::string reason = RefusalReason(evidence); !reason.empty()) {
-    std::fprintf(stderr,
-                 "serial_uart_test: refusing to run: %s.\n"
-                 "It configures and writes to a serial device, so it runs only inside the QEMU guest "
-                 "that scripts/test-qemu.sh boots.\n",
-                 reason.c_str());
+    std::fprintf(
+        stderr,
+        "serial_uart_test: refusing to run: %s.\n"
+        "It configures and writes to a serial device, so it runs only inside the QEMU guest "
+        "that scripts/test-qemu.sh boots.\n",
+        reason.c_str());
     return 2;
   }
   SetDeviceUnderTest(*evidence.device);

@@ -61,7 +61,9 @@ TEST_P(UartControlLines, AfterOpenDriverAndChipShowThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryControlValue, UartControlLines, testing::ValuesIn(kControlCases),
-                         [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ControlCase>& info) {
+                           return info.param.name;
+                         });
 
 // Flow control as the dialog's presets set it, and DTR/DSR flow (a custom setting).
 struct FlowCase {
@@ -74,8 +76,10 @@ struct FlowCase {
 };
 
 const FlowCase kFlowCases[] = {
-    {"RtsCts", [](TComPort& p) { p.FlowControl().SetFlowControl(fcHardware); }, CRTSCTS, 0, true, true},
-    {"XonXoff", [](TComPort& p) { p.FlowControl().SetFlowControl(fcSoftware); }, 0, IXON | IXOFF, true, false},
+    {"RtsCts", [](TComPort& p) { p.FlowControl().SetFlowControl(fcHardware); }, CRTSCTS, 0, true,
+     true},
+    {"XonXoff", [](TComPort& p) { p.FlowControl().SetFlowControl(fcSoftware); }, 0, IXON | IXOFF,
+     true, false},
     {"None", [](TComPort& p) { p.FlowControl().SetFlowControl(fcNone); }, 0, 0, true, false},
     // DSR output flow has no termios form: DTR is held on, nothing else changes.
     {"DtrDsr",
@@ -113,6 +117,8 @@ TEST_P(UartFlowControl, OpenAppliesItAndBytesStillFlow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, UartFlowControl, testing::ValuesIn(kFlowCases),
-                         [](const testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FlowCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

@@ -59,7 +59,8 @@ TEST_F(UartOpenPort, ARefusedChangeRaisesTheLineStateErrorAndTheLineKeepsWhatItH
   port.SetDataBits(dbSeven);
   port.Parity().SetBits(prOdd);
   const std::uint8_t before = Shape();
-  EXPECT_EQ(ComErrorOf([&] { port.SetBaudRate(br256000); }), "SetCommState function failed (Error: 22)");
+  EXPECT_EQ(ComErrorOf([&] { port.SetBaudRate(br256000); }),
+            "SetCommState function failed (Error: 22)");
   EXPECT_EQ(port.BaudRate(), br256000);  // stored all the same
   EXPECT_TRUE(port.Connected());
   EXPECT_EQ(Shape(), before);

@@ -49,6 +49,8 @@ TEST_P(UartTransfer, TheInstallerArrivesAtTheHostEndByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, UartTransfer, testing::ValuesIn(kLines),
-                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

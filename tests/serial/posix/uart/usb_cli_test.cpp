@@ -52,7 +52,8 @@ TEST_F(UsbCli, UnplugMidTransferReportsTheWriteFailureAndExitsWithItsStatus) {
   EXPECT_FALSE(run.timedOut);
   EXPECT_LT(run.elapsed, 20s);
   EXPECT_EQ(run.status, 74);  // a write failed: the device may hold part of the program
-  EXPECT_EQ(run.err, "veskasend-cli: " + DeviceUnderTest() + ": WriteFile function failed (Error: 5)\n");
+  EXPECT_EQ(run.err,
+            "veskasend-cli: " + DeviceUnderTest() + ": WriteFile function failed (Error: 5)\n");
   EXPECT_FALSE(farEnd.Plugged());
   std::this_thread::sleep_for(1s);
   EXPECT_EQ(farEnd.Collect().bytes, NumberedLines(kCutAfter));
@@ -78,8 +79,8 @@ TEST_F(UsbCli, ReplugThenTheNextRunSendsEverything) {
 TEST_F(UsbCli, ListPortsShowsTheAdapterFromTheRealSysfs) {
   const ChildRun text = Cli({"--list-ports"}, 30s);
   ASSERT_EQ(text.status, 0) << text.err;
-  const std::string expected = std::string("QEMU USB SERIAL (QEMU), USB 0403:6001, serial ") + kUsbAdapterSerial +
-                               ", driver ftdi_sio";
+  const std::string expected = std::string("QEMU USB SERIAL (QEMU), USB 0403:6001, serial ") +
+                               kUsbAdapterSerial + ", driver ftdi_sio";
   EXPECT_NE(text.out.find(DeviceUnderTest()), std::string::npos) << text.out;
   EXPECT_NE(text.out.find(expected), std::string::npos) << text.out;
 
@@ -89,7 +90,8 @@ TEST_F(UsbCli, ListPortsShowsTheAdapterFromTheRealSysfs) {
                              "\", \"driver\": \"ftdi_sio\", \"usb_vendor_id\": \"0403\", "
                              "\"usb_product_id\": \"6001\", \"manufacturer\": \"QEMU\", "
                              "\"product\": \"QEMU USB SERIAL\", \"serial_number\": \"" +
-                             kUsbAdapterSerial + "\", \"friendly_name\": null, \"link_target\": null}";
+                             kUsbAdapterSerial +
+                             "\", \"friendly_name\": null, \"link_target\": null}";
   EXPECT_NE(json.out.find(object), std::string::npos) << json.out;
 }
 

@@ -1,7 +1,7 @@
 // The host end of the guest's emulated USB-serial adapter, and the hand that unplugs it. Listens
 // on three unix sockets that QEMU connects to: the adapter's chardev (again after each replug),
-// the guest's request line (a virtio serial port) and QEMU's monitor in QMP mode. Keeps every byte the
-// adapter delivers (--capture), answers the requests of usb_far_end_protocol.h, and unplugs and
+// the guest's request line (a virtio serial port) and QEMU's monitor in QMP mode. Keeps every byte
+// the adapter delivers (--capture), answers the requests of usb_far_end_protocol.h, and unplugs and
 // replugs the adapter through QMP. Touches no serial device of the host. Ends when the request
 // line closes (QEMU has ended).
 #include <poll.h>
@@ -32,7 +32,8 @@ int Listen(const std::string& path) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ::unlink(path.c_str());
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0)
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(fd, 4) != 0)
     return -1;
   return fd;
 }
@@ -61,7 +62,8 @@ struct LineTimes {
 
 class FarEnd {
  public:
-  FarEnd(std::string dataPath, std::ofstream& capture) : dataPath_(std::move(dataPath)), capture_(capture) {}
+  FarEnd(std::string dataPath, std::ofstream& capture)
+      : dataPath_(std::move(dataPath)), capture_(capture) {}
 
   int Run(int dataListener, int controlListener, int qmpListener);
 
@@ -145,7 +147,8 @@ bool FarEnd::Qmp(const std::string& command, const char* event, std::string& err
       }
     }
     if (returned && eventSeen) break;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) {
       error = "no answer from QMP";
       return false;
@@ -165,8 +168,9 @@ bool FarEnd::Qmp(const std::string& command, const char* event, std::string& err
 
 bool FarEnd::Unplug() {
   std::string error;
-  const bool ok = Qmp(std::string(R"({"execute":"device_del","arguments":{"id":")") + kUsbAdapterId + "\"}}",
-                      "DEVICE_DELETED", error);
+  const bool ok =
+      Qmp(std::string(R"({"execute":"device_del","arguments":{"id":")") + kUsbAdapterId + "\"}}",
+          "DEVICE_DELETED", error);
   if (!ok) std::fprintf(stderr, "usb_far_end: device_del: %s\n", error.c_str());
   plugged_ = !ok;
   return ok;
@@ -183,9 +187,10 @@ bool FarEnd::Replug(std::string& error) {
       R"("}},"server":false}}}})";
   if (!Qmp(add, nullptr, error)) return false;
   AcceptData();
-  const std::string device = std::string(R"({"execute":"device_add","arguments":{"driver":"usb-serial","id":")") +
-                             kUsbAdapterId + R"(","bus":"xhci.0","chardev":")" + chardev + R"(","serial":")" +
-                             kUsbAdapterSerial + "\"}}";
+  const std::string device =
+      std::string(R"({"execute":"device_add","arguments":{"driver":"usb-serial","id":")") +
+      kUsbAdapterId + R"(","bus":"xhci.0","chardev":")" + chardev + R"(","serial":")" +
+      kUsbAdapterSerial + "\"}}";
   if (!Qmp(device, nullptr, error)) return false;
   plugged_ = true;
   return true;
@@ -231,7 +236,8 @@ void FarEnd::Request(const std::string& line) {
     lastSequence_ = sequence;
     lastAnswer_ = "answer " + sequence + " " + std::to_string(answer.size()) + "\n" + answer;
   } else {
-    std::fprintf(stderr, "usb_far_end: request %s asked again; answering it again\n", sequence.c_str());
+    std::fprintf(stderr, "usb_far_end: request %s asked again; answering it again\n",
+                 sequence.c_str());
   }
   SendAll(control_, lastAnswer_);
 }
@@ -239,9 +245,11 @@ void FarEnd::Request(const std::string& line) {
 std::string FarEnd::Answer(const std::string& request) {
   if (request == "report") {
     DrainData();
-    std::string answer = "report " + std::to_string(arrived_.size()) + " " + std::to_string(lines_.size()) + "\n";
+    std::string answer =
+        "report " + std::to_string(arrived_.size()) + " " + std::to_string(lines_.size()) + "\n";
     answer += arrived_;
-    for (const LineTimes& t : lines_) answer += std::to_string(t.firstUs) + " " + std::to_string(t.endUs) + "\n";
+    for (const LineTimes& t : lines_)
+      answer += std::to_string(t.firstUs) + " " + std::to_string(t.endUs) + "\n";
     arrived_.clear();
     lines_.clear();
     return answer;
@@ -324,16 +332,22 @@ int main(int argc, char** argv) {
   std::string data, control, qmp, capture;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with("--data=")) data = arg.substr(7);
-    else if (arg.starts_with("--control=")) control = arg.substr(10);
-    else if (arg.starts_with("--qmp=")) qmp = arg.substr(6);
-    else if (arg.starts_with("--capture=")) capture = arg.substr(10);
+    if (arg.starts_with("--data="))
+      data = arg.substr(7);
+    else if (arg.starts_with("--control="))
+      control = arg.substr(10);
+    else if (arg.starts_with("--qmp="))
+      qmp = arg.substr(6);
+    else if (arg.starts_with("--capture="))
+      capture = arg.substr(10);
   }
   if (data.empty() || control.empty() || qmp.empty() || capture.empty()) {
-    std::fprintf(stderr, "usage: usb_far_end --data=SOCKET --control=SOCKET --qmp=SOCKET --capture=FILE\n");
+    std::fprintf(stderr,
+                 "usage: usb_far_end --data=SOCKET --control=SOCKET --qmp=SOCKET --capture=FILE\n");
     return 2;
   }
-  const int dataListener = Listen(data), controlListener = Listen(control), qmpListener = Listen(qmp);
+  const int dataListener = Listen(data), controlListener = Listen(control),
+            qmpListener = Listen(qmp);
   if (dataListener < 0 || controlListener < 0 || qmpListener < 0) {
     std::perror("usb_far_end: listen");
     return 1;

@@ -16,7 +16,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& what) {
-  throw std::runtime_error("USB far end: " + what + (errno ? std::string(": ") + std::strerror(errno) : ""));
+  throw std::runtime_error("USB far end: " + what +
+                           (errno ? std::string(": ") + std::strerror(errno) : ""));
 }
 
 // Generous: the guest is emulated on a shared machine, and a replug waits for QEMU.
@@ -59,7 +60,8 @@ bool UsbFarEndLink::TakeFrame(unsigned long& sequence, std::string& payload) {
   std::string word;
   std::size_t size = 0;
   errno = 0;
-  if (!(header >> word >> sequence >> size) || word != "answer") Fail("unexpected answer: " + pending_.substr(0, headerEnd));
+  if (!(header >> word >> sequence >> size) || word != "answer")
+    Fail("unexpected answer: " + pending_.substr(0, headerEnd));
   if (pending_.size() < headerEnd + 1 + size) return false;
   payload = pending_.substr(headerEnd + 1, size);
   pending_.erase(0, headerEnd + 1 + size);
@@ -83,13 +85,16 @@ std::string UsbFarEndLink::Ask(const std::string& request) {
       Send(line);
       again = now + kAskAgainAfter;
     }
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, again) - now);
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::min(deadline, again) - now);
     pollfd in{fd_, POLLIN, 0};
     if (poll(&in, 1, static_cast<int>(wait.count()) + 1) < 0 && errno != EINTR) Fail("poll");
     char buffer[4096];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-    if (n > 0) pending_.append(buffer, static_cast<std::size_t>(n));
-    else if (n < 0 && errno != EAGAIN && errno != EINTR) Fail("read");
+    if (n > 0)
+      pending_.append(buffer, static_cast<std::size_t>(n));
+    else if (n < 0 && errno != EAGAIN && errno != EINTR)
+      Fail("read");
   }
 }
 
@@ -98,7 +103,8 @@ UsbFarEndLink::Report UsbFarEndLink::Collect() {
   std::string word;
   std::size_t bytes = 0, lines = 0;
   errno = 0;
-  if (!(answer >> word >> bytes >> lines) || word != "report") Fail("unexpected answer to a report request");
+  if (!(answer >> word >> bytes >> lines) || word != "report")
+    Fail("unexpected answer to a report request");
   answer.get();  // the header's line end
   Report report;
   report.bytes.resize(bytes);

@@ -18,5 +18,5 @@
 //   "status\n"          -> "plugged\n" or "unplugged\n"
 #pragma once
 
-inline constexpr const char* kUsbAdapterId = "ftdi";     // the QEMU device id of the adapter
+inline constexpr const char* kUsbAdapterId = "ftdi";          // the QEMU device id of the adapter
 inline constexpr const char* kUsbAdapterSerial = "VK26FTDI";  // the serial number it is given

@@ -48,7 +48,8 @@ void PrintTo(const Shape& s, std::ostream* out) {
 // What termios should hold, written out apart from the code under test.
 tcflag_t ExpectedControlFlags(const Shape& s) {
   static const tcflag_t kSize[] = {CS5, CS6, CS7, CS8};
-  static const tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR, PARENB | CMSPAR};
+  static const tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
+                                     PARENB | CMSPAR};
   return kSize[s.data] | kParity[s.parity] | (s.stop == sbOneStopBit ? 0 : CSTOPB);
 }
 
@@ -78,7 +79,8 @@ TEST_P(UsbCharacterShape, OpenAppliesItOrRefusesWhatTheDriverAlters) {
   EXPECT_EQ(port.WriteStr(u"shape\r\n"), 7);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UsbCharacterShape, testing::ValuesIn(EveryShape()), ShapeName);
+INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UsbCharacterShape, testing::ValuesIn(EveryShape()),
+                         ShapeName);
 
 // The FT232's baud generator (48 MHz / 16 over a 14-bit divisor with eighths) takes every rate
 // of the dialog, and the driver reports the rate asked for. A custom rate too: 250000, which a
@@ -90,10 +92,10 @@ struct BaudCase {
 };
 
 const BaudCase kBaudCases[] = {
-    {brCustom, 250000, 250000}, {br110, 0, 110},       {br300, 0, 300},        {br600, 0, 600},
-    {br1200, 0, 1200},          {br2400, 0, 2400},     {br4800, 0, 4800},      {br9600, 0, 9600},
-    {br14400, 0, 14400},        {br19200, 0, 19200},   {br38400, 0, 38400},    {br56000, 0, 56000},
-    {br57600, 0, 57600},        {br115200, 0, 115200}, {br128000, 0, 128000},  {br256000, 0, 256000},
+    {brCustom, 250000, 250000}, {br110, 0, 110},       {br300, 0, 300},       {br600, 0, 600},
+    {br1200, 0, 1200},          {br2400, 0, 2400},     {br4800, 0, 4800},     {br9600, 0, 9600},
+    {br14400, 0, 14400},        {br19200, 0, 19200},   {br38400, 0, 38400},   {br56000, 0, 56000},
+    {br57600, 0, 57600},        {br115200, 0, 115200}, {br128000, 0, 128000}, {br256000, 0, 256000},
 };
 
 void PrintTo(const BaudCase& c, std::ostream* out) { *out << DisplayText(c.rate); }
@@ -114,8 +116,9 @@ TEST_P(UsbBaudRate, OpenAppliesItAndTheDriverReportsIt) {
 
 INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UsbBaudRate, testing::ValuesIn(kBaudCases),
                          [](const testing::TestParamInfo<BaudCase>& info) {
-                           return info.param.rate == brCustom ? std::string("Custom250000")
-                                                              : "Baud" + std::string(DisplayText(info.param.rate));
+                           return info.param.rate == brCustom
+                                      ? std::string("Custom250000")
+                                      : "Baud" + std::string(DisplayText(info.param.rate));
                          });
 
 // DTR and RTS after opening, as ftdi_sio reports them (TIOCMGET: its record of what it set in
@@ -163,7 +166,9 @@ TEST_P(UsbControlLines, AfterOpenTheDriverShowsThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryControlValue, UsbControlLines, testing::ValuesIn(kControlCases),
-                         [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ControlCase>& info) {
+                           return info.param.name;
+                         });
 
 // Flow control as the dialog's presets set it, and DTR/DSR flow (a custom setting). ftdi_sio
 // hands RTS/CTS and XON/XOFF to the adapter and keeps the termios flags.
@@ -177,8 +182,10 @@ struct FlowCase {
 };
 
 const FlowCase kFlowCases[] = {
-    {"RtsCts", [](TComPort& p) { p.FlowControl().SetFlowControl(fcHardware); }, CRTSCTS, 0, true, true},
-    {"XonXoff", [](TComPort& p) { p.FlowControl().SetFlowControl(fcSoftware); }, 0, IXON | IXOFF, true, false},
+    {"RtsCts", [](TComPort& p) { p.FlowControl().SetFlowControl(fcHardware); }, CRTSCTS, 0, true,
+     true},
+    {"XonXoff", [](TComPort& p) { p.FlowControl().SetFlowControl(fcSoftware); }, 0, IXON | IXOFF,
+     true, false},
     {"None", [](TComPort& p) { p.FlowControl().SetFlowControl(fcNone); }, 0, 0, true, false},
     {"DtrDsr",
      [](TComPort& p) {
@@ -214,6 +221,8 @@ TEST_P(UsbFlowControl, OpenAppliesItAndBytesStillFlow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, UsbFlowControl, testing::ValuesIn(kFlowCases),
-                         [](const testing::TestParamInfo<FlowCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<FlowCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

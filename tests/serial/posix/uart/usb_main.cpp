@@ -33,8 +33,10 @@ void TakeOption(int& argc, char** argv, std::string_view name, std::string& valu
   int kept = 1;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg.starts_with(name)) value = arg.substr(name.size());
-    else argv[kept++] = argv[i];
+    if (arg.starts_with(name))
+      value = arg.substr(name.size());
+    else
+      argv[kept++] = argv[i];
   }
   argc = kept;
   argv[argc] = nullptr;
@@ -64,24 +66,27 @@ bool WaitForAdapter(std::chrono::milliseconds limit) {
 
 std::string NumberedInstaller(int count) {
   std::string text;
-  for (int i = 1; i <= count; ++i) text += std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + "\"\n";
+  for (int i = 1; i <= count; ++i)
+    text += std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + "\"\n";
   return text;
 }
 
 std::string NumberedLines(int upTo) {
   std::string wire;
-  for (int i = 1; i <= upTo; ++i) wire += std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + "\"\r\n";
+  for (int i = 1; i <= upTo; ++i)
+    wire += std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) + "\"\r\n";
   return wire;
 }
 
 int main(int argc, char** argv) {
   const GuestEvidence evidence = GatherEvidence(argc, argv);
   if (const std::string reason = RefusalReason(evidence); !reason.empty()) {
-    std::fprintf(stderr,
-                 "serial_usb_test: refusing to run: %s.\n"
-                 "It configures and writes to serial devices, so it runs only inside the QEMU guest "
-                 "that scripts/test-qemu.sh boots.\n",
-                 reason.c_str());
+    std::fprintf(
+        stderr,
+        "serial_usb_test: refusing to run: %s.\n"
+        "It configures and writes to serial devices, so it runs only inside the QEMU guest "
+        "that scripts/test-qemu.sh boots.\n",
+        reason.c_str());
     return 2;
   }
   SetDeviceUnderTest(*evidence.device);

@@ -79,7 +79,7 @@ TEST_F(UsbOpenPort, OutputEmptyComesOnlyOnceTheHostEndHasTheBytes) {
   UsbFarEndLink& farEnd = FarEnd();
   RawLine line;
   ASSERT_TRUE(line.Ok());
-  farEnd.Collect();  // whatever earlier tests sent
+  farEnd.Collect();                   // whatever earlier tests sent
   const std::string block(960, 'V');  // one second of a 9600-baud wire
   for (const bool drain : {false, true}) {
     const auto start = Clock::now();
@@ -97,10 +97,11 @@ TEST_F(UsbOpenPort, OutputEmptyComesOnlyOnceTheHostEndHasTheBytes) {
       empty = Clock::now();
     }
     const std::size_t arrived = farEnd.Collect().bytes.size();
-    std::printf("[ measure  ] %s: %zu bytes at 9600 baud (%.0f ms on a real wire); write returned after %.1f ms, "
-                "empty after %.1f ms; the host end then held %zu bytes\n",
-                drain ? "tcdrain" : "TIOCOUTQ 0", block.size(), block.size() * 10 / 9.6, Ms(written - start),
-                Ms(empty - start), arrived);
+    std::printf(
+        "[ measure  ] %s: %zu bytes at 9600 baud (%.0f ms on a real wire); write returned after %.1f ms, "
+        "empty after %.1f ms; the host end then held %zu bytes\n",
+        drain ? "tcdrain" : "TIOCOUTQ 0", block.size(), block.size() * 10 / 9.6,
+        Ms(written - start), Ms(empty - start), arrived);
     EXPECT_EQ(arrived, block.size()) << (drain ? "tcdrain" : "TIOCOUTQ");
   }
 }

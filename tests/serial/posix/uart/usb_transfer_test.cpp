@@ -62,7 +62,9 @@ TEST_P(UsbTransfer, TheInstallerArrivesAtTheHostEndByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, UsbTransfer, testing::ValuesIn(kLines),
-                         [](const testing::TestParamInfo<LineCase>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                           return info.param.name;
+                         });
 
 // The pause after a line starts when the driver reports the line sent; the host end must see
 // it whole between that line's end and the next line's start.
@@ -80,7 +82,8 @@ TEST(UsbPacing, ThePauseAfterEachLineIsNotCutShortAtTheHostEnd) {
   ASSERT_NO_THROW(RunCounted(transfer, host));
 
   const UsbFarEndLink::Report report = farEnd.Collect();
-  EXPECT_EQ(report.bytes, "10 REM ONE\r\n20 REM TWO\r\n30 REM THREE\r\n40 REM FOUR\r\n50 END\r\n\x1a");
+  EXPECT_EQ(report.bytes,
+            "10 REM ONE\r\n20 REM TWO\r\n30 REM THREE\r\n40 REM FOUR\r\n50 END\r\n\x1a");
   ASSERT_EQ(report.lines.size(), 5u);
   for (std::size_t i = 1; i < report.lines.size(); ++i) {
     const auto gapUs = report.lines[i].firstUs - report.lines[i - 1].endUs;
