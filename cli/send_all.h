@@ -17,7 +17,7 @@ struct SendOutput {
   std::ostream& out;              // results ("Done.", the table), -v lines
   std::ostream& err;              // progress lines, error messages
   bool progressTerminal = false;  // err takes the updating display
-  ReplySink reply;                // what the device says (--reply, one port only)
+  ReplySink reply{};              // what the device says (--reply, one port only)
 };
 
 // Starts a port's thread; throws std::system_error when the system has none to give (a process

@@ -29,7 +29,7 @@ xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
       connection,
       xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name),
       nullptr));
-  return reply ? reply->atom : XCB_ATOM_NONE;
+  return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // The four CARDINALs left, right, top, bottom of _NET_FRAME_EXTENTS, once the window has them.

@@ -33,7 +33,7 @@ class SimulatedDevice {
     std::size_t loseLine = 0;
     std::size_t loseColumn = 0;
     // Said when the 0x1A comes (an interpreter's last words: an error in the program, say).
-    std::string onEnd;
+    std::string onEnd{};
   };
 
   // Plays the device on the pair's master; the pair must not record.

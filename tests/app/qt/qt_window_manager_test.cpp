@@ -169,7 +169,9 @@ OnServer Measured(const QWidget& window) {
   const Reply<xcb_intern_atom_reply_t> state(
       xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, 8, "WM_STATE"), nullptr));
   const Reply<xcb_get_property_reply_t> managed(xcb_get_property_reply(
-      x, xcb_get_property(x, 0, client, state ? state->atom : XCB_ATOM_NONE, XCB_ATOM_ANY, 0, 1),
+      x,
+      xcb_get_property(x, 0, client, state ? state->atom : xcb_atom_t{XCB_ATOM_NONE}, XCB_ATOM_ANY,
+                       0, 1),
       nullptr));
   OnServer seen;
   seen.framed = top != client && managed && managed->value_len > 0;
