@@ -1,39 +1,17 @@
 #include "cli/abortable_device_layer.h"
 
+#include "serial/forwarding_device.h"
+
 // Passes every call on; only its lifetime is known to the layer.
-class AbortableDeviceLayer::Device : public ComDevice {
+class AbortableDeviceLayer::Device : public ForwardingDevice {
  public:
   Device(AbortableDeviceLayer& layer, std::unique_ptr<ComDevice> real)
-      : layer_(layer), real_(std::move(real)) {}
+      : ForwardingDevice(std::move(real)), layer_(layer) {}
   // Forgotten before the real device goes, so an abort never reaches a device being destroyed.
-  ~Device() override { layer_.Forget(real_.get()); }
-
-  DeviceStatus SetQueueSizes(std::uint32_t in, std::uint32_t out) override {
-    return real_->SetQueueSizes(in, out);
-  }
-  DeviceStatus SetLineState(const LineState& state) override { return real_->SetLineState(state); }
-  DeviceStatus SetTimeouts(const CommTimeouts& timeouts) override {
-    return real_->SetTimeouts(timeouts);
-  }
-  DeviceStatus SetEventMask(TComEvents events) override { return real_->SetEventMask(events); }
-  WaitOutcome WaitEvents(TComEvents& reported) override { return real_->WaitEvents(reported); }
-  void CancelWait() override { real_->CancelWait(); }
-  DeviceStatus StartWrite(const std::uint8_t* data, std::size_t size) override {
-    return real_->StartWrite(data, size);
-  }
-  DeviceStatus FinishWrite(std::size_t& written) override { return real_->FinishWrite(written); }
-  DeviceStatus Read(std::uint8_t* into, std::size_t capacity, std::chrono::milliseconds wait,
-                    std::size_t& got) override {
-    return real_->Read(into, capacity, wait, got);
-  }
-  void CancelRead() override { real_->CancelRead(); }
-  DeviceStatus Purge() override { return real_->Purge(); }
-  DeviceStatus GetModemStatus(ModemLines& lines) override { return real_->GetModemStatus(lines); }
-  DeviceStatus ClearErrors() override { return real_->ClearErrors(); }
+  ~Device() override { layer_.Forget(&Real()); }
 
  private:
   AbortableDeviceLayer& layer_;
-  std::unique_ptr<ComDevice> real_;
 };
 
 std::unique_ptr<ComDevice> AbortableDeviceLayer::Open(const std::string& port, int& systemCode) {

@@ -52,3 +52,11 @@ std::uint64_t WriteTimeoutMs(const CommTimeouts& t, std::uint64_t byteCount) {
   return static_cast<std::uint64_t>(t.WriteTotalTimeoutMultiplier) * byteCount +
          t.WriteTotalTimeoutConstant;
 }
+
+std::optional<std::chrono::steady_clock::time_point> WriteDeadline(
+    const CommTimeouts& t, std::uint64_t byteCount, std::chrono::steady_clock::time_point start) {
+  constexpr std::uint64_t kLongestMs = 366ull * 24 * 3600 * 1000;
+  const std::uint64_t limit = WriteTimeoutMs(t, byteCount);
+  if (limit == 0 || limit > kLongestMs) return std::nullopt;
+  return start + std::chrono::milliseconds(limit);
+}

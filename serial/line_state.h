@@ -2,7 +2,9 @@
 // settings by pure functions; each platform layer maps them onto its own device calls.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "serial/com_settings.h"
 
@@ -51,3 +53,7 @@ LineState BuildLineState(const ComSettings& s);
 CommTimeouts BuildCommTimeouts(const TimeoutSettings& t);
 // Total time-out of one write of byteCount bytes in milliseconds; 0 means no limit.
 std::uint64_t WriteTimeoutMs(const CommTimeouts& t, std::uint64_t byteCount);
+// When a write of byteCount bytes begun at `start` must have ended: none when the time-outs set no
+// limit, or one beyond a year (as good as none, and beyond what the clock can add).
+std::optional<std::chrono::steady_clock::time_point> WriteDeadline(
+    const CommTimeouts& t, std::uint64_t byteCount, std::chrono::steady_clock::time_point start);

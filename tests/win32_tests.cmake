@@ -30,7 +30,7 @@ target_link_libraries(veska_windows_tests PRIVATE veska_window_core veska_transf
 # the test program, which starts it.
 add_executable(hung_window_probe support/win32/hung_window_probe.cpp)
 add_dependencies(veska_windows_tests hung_window_probe)
-# The test helpers' headers that do not need a pseudo-terminal (forwarding_device.h).
+# The test helpers' headers that do not need a pseudo-terminal.
 target_include_directories(veska_windows_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests/support
                            ${PROJECT_SOURCE_DIR}/tests/support/win32 ${PROJECT_SOURCE_DIR}/tests/serial)
 

@@ -32,8 +32,6 @@ constexpr milliseconds kWriteRecheck{2};
 constexpr milliseconds kStopSlice{50};
 // How long a close waits for the server to close its side.
 constexpr milliseconds kGoodbyeLimit{1000};
-// Beyond this a write time-out is as good as none.
-constexpr std::uint64_t kLongestWriteTimeoutMs = 366ull * 24 * 3600 * 1000;
 // What the server sends while nobody reads is kept up to this much; the rest is dropped, as a
 // full input queue drops it.
 constexpr std::size_t kDefaultInputLimit = 64 * 1024;
@@ -159,8 +157,7 @@ class NetworkComDevice final : public ComDevice {
   std::string writing_;                        // the data bytes of the write under way
   std::uint64_t writeFrom_ = 0, writeTo_ = 0;  // its escaped bytes in the stream
   Clock::time_point writeStartedAt_{};
-  bool hasDeadline_ = false;
-  Clock::time_point deadline_{};
+  std::optional<Clock::time_point> deadline_;
 };
 
 NetworkComDevice::~NetworkComDevice() {
@@ -504,10 +501,8 @@ void NetworkComDevice::CancelRead() {
 
 DeviceStatus NetworkComDevice::StartWrite(const std::uint8_t* data, std::size_t size) {
   writing_.assign(reinterpret_cast<const char*>(data), size);
-  const std::uint64_t limit = WriteTimeoutMs(timeouts_, size);
-  hasDeadline_ = limit != 0 && limit <= kLongestWriteTimeoutMs;
   writeStartedAt_ = Clock::now();
-  deadline_ = writeStartedAt_ + milliseconds(hasDeadline_ ? limit : 0);
+  deadline_ = WriteDeadline(timeouts_, size, writeStartedAt_);
   std::lock_guard lock(mutex_);
   if (lost_) return DeviceStatus::Gone(lostCode_);
   writePending_ = true;
@@ -572,7 +567,7 @@ DeviceStatus NetworkComDevice::FinishWrite(std::size_t& written) {
       SendQueuedLocked();
       handedOver = handedOver_ >= writeTo_;
       if (handedOver && socket_->Unacknowledged() == 0) break;
-      if (hasDeadline_ && Clock::now() >= deadline_) {
+      if (deadline_ && Clock::now() >= *deadline_) {
         timedOut = true;
         break;
       }
@@ -586,9 +581,9 @@ DeviceStatus NetworkComDevice::FinishWrite(std::size_t& written) {
     TcpSocket::Readiness ready;
     int error = 0;
     milliseconds slice = kWriteRecheck * 5;
-    if (hasDeadline_)
-      slice = std::clamp(std::chrono::ceil<milliseconds>(deadline_ - Clock::now()), milliseconds(0),
-                         slice);
+    if (deadline_)
+      slice = std::clamp(std::chrono::ceil<milliseconds>(*deadline_ - Clock::now()),
+                         milliseconds(0), slice);
     socket_->Wait(false, true, slice, ready, error);
   }
   if (timedOut) {

@@ -33,8 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Beyond this a write time-out is as good as none (and would overflow the clock).
-constexpr std::uint64_t kLongestWriteTimeoutMs = 366ull * 24 * 3600 * 1000;
 // How often a write looks again at what no descriptor signals: the driver's queue draining,
 // and room in a tty that reports room but takes nothing.
 constexpr int kRecheckMs = 2;
@@ -124,8 +122,7 @@ class PosixComDevice final : public ComDevice {
   CommTimeouts timeouts_{};
   std::vector<std::uint8_t> pending_;
   std::size_t sent_ = 0;
-  bool hasDeadline_ = false;
-  Clock::time_point deadline_{};
+  std::optional<Clock::time_point> deadline_;  // of the write under way
 };
 
 std::unique_ptr<ComDevice> PosixComDevice::Open(const std::string& path, int& systemCode) {
@@ -379,8 +376,8 @@ int PosixComDevice::OutputQueued() const {
 }
 
 int PosixComDevice::RemainingMs() const {
-  if (!hasDeadline_) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()).count();
+  if (!deadline_) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline_ - Clock::now()).count();
   return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 1 << 30));
 }
 
@@ -402,9 +399,7 @@ DeviceStatus PosixComDevice::StartWrite(const std::uint8_t* data, std::size_t si
   }
   pending_.assign(data, data + size);
   sent_ = 0;
-  const std::uint64_t limit = WriteTimeoutMs(timeouts_, size);
-  hasDeadline_ = limit != 0 && limit <= kLongestWriteTimeoutMs;
-  deadline_ = Clock::now() + std::chrono::milliseconds(hasDeadline_ ? limit : 0);
+  deadline_ = WriteDeadline(timeouts_, size, Clock::now());
   if (const int error = WriteSome(); error != 0) return EndWrite(FailedWith(error));
   return DeviceStatus::Ok();
 }

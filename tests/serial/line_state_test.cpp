@@ -1,7 +1,9 @@
 // The line-state record and the time-out record built from the settings.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -174,6 +176,28 @@ TEST(WriteTimeout, MultiplierTimesBytesPlusConstant) {
   // The largest values do not wrap around.
   EXPECT_EQ(WriteTimeoutMs(CommTimeouts{0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}, 2),
             3ull * 0xFFFFFFFFull);
+}
+
+TEST(WriteTimeout, DeadlineOnlyForALimitWithinAYear) {
+  using std::chrono::milliseconds;
+  const auto start = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  struct Case {
+    CommTimeouts timeouts;
+    std::uint64_t bytes;
+    std::optional<milliseconds> after;  // the deadline's distance from the start
+  };
+  const Case cases[] = {
+      {BuildCommTimeouts(TimeoutSettings{}), 30, milliseconds(4000)},
+      {CommTimeouts{0, 0, 0, 0, 0}, 1000, std::nullopt},  // no limit set
+      {CommTimeouts{0, 0, 0, 0, 1}, 0, milliseconds(1)},
+      {CommTimeouts{0, 0, 0, 0, 0xFFFFFFFFu}, 1, milliseconds(0xFFFFFFFFull)},  // 49.7 days
+      {CommTimeouts{0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu}, 40, std::nullopt},      // over 5 years
+  };
+  for (const Case& c : cases) {
+    const auto deadline = WriteDeadline(c.timeouts, c.bytes, start);
+    ASSERT_EQ(deadline.has_value(), c.after.has_value()) << c.bytes;
+    if (deadline) EXPECT_EQ(*deadline - start, *c.after) << c.bytes;
+  }
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "device_name.h"
 #include "exclusive_holder.h"
-#include "forwarding_device.h"
+#include "serial/forwarding_device.h"
 #include "port_test_support.h"
 #include "pty_pair.h"
 #include "serial/com_port.h"

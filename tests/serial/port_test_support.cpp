@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "forwarding_device.h"
+#include "serial/forwarding_device.h"
 
 UiLoop::UiLoop(TComPort& port) : port_(port) {
   port_.SetUiWaker([this] {

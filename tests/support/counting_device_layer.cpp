@@ -1,6 +1,6 @@
 #include "counting_device_layer.h"
 
-#include "forwarding_device.h"
+#include "serial/forwarding_device.h"
 
 namespace {
 

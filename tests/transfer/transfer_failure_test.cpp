@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "device_name.h"
-#include "forwarding_device.h"
+#include "serial/forwarding_device.h"
 #include "transfer/installer_file.h"
 #include "transfer/transfer_errors.h"
 #include "transfer_fixture.h"

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "far_end.h"
-#include "forwarding_device.h"
+#include "serial/forwarding_device.h"
 #include "serial/com_error.h"
 #include "serial/com_port.h"
 

@@ -1,6 +1,7 @@
-// A device that passes every call on to the real one: the base of the thin wrappers that tests
-// put around the real device layer to count calls or to inject a fault a pseudo-terminal cannot
-// produce. A wrapper overrides only the calls it changes.
+// A device that passes every call on to the real one: the base of the thin wrappers put around
+// the real device layer (the CLI's abortable ports; tests that count calls or inject a fault a
+// pseudo-terminal cannot produce). A wrapper overrides only the calls it changes, so a call added
+// to the device contract reaches the real device through every wrapper.
 #pragma once
 
 #include <memory>
