@@ -4,7 +4,13 @@
 
 namespace {
 
-std::string Quoted(const std::string& bytes) { return "'" + EscapeForDisplay(bytes) + "'"; }
+// Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "'" + text + "'".
+std::string Quoted(const std::string& bytes) {
+  std::string quoted = "'";
+  quoted += EscapeForDisplay(bytes);
+  quoted += '\'';
+  return quoted;
+}
 
 std::string LastWords(const std::string& last) {
   return last.empty() ? "it sent nothing" : "it sent last: " + Quoted(last);

@@ -58,8 +58,8 @@ std::string InChild(F&& what) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? report : std::string();
 }
 
-// The address space the process has mapped now, in bytes.
-std::uint64_t MappedBytes() {
+// The address space the process has mapped now, in bytes (unused where a sanitizer allocates).
+[[maybe_unused]] std::uint64_t MappedBytes() {
   std::ifstream statm("/proc/self/statm");
   std::uint64_t pages = 0;
   statm >> pages;

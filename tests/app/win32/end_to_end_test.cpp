@@ -180,15 +180,17 @@ TEST(EndToEnd, TheProgramSendsTheInstallerThroughItsWindowAndEndsWithStatus0) {
                            << DescribeWindows(program.Id());
   EXPECT_TRUE(HasText(done, "Done."));
 
-  // The pauses: 96 ms after each line at 9600 baud, so each line (and the Ctrl-Z) arrives at
-  // least that long after the one before; generous bounds.
+  // The pauses: 96 ms after each line at 9600 baud, so the Ctrl-Z arrives at least three pauses
+  // after the first line starts. The far end notes an arrival when it gets to read it, which on a
+  // busy machine can be late by tens of milliseconds: a line noted late shortens the gap after it
+  // as much as it lengthens the one before, so single gaps get only an upper bound, and the whole
+  // span (which only the first line's lateness shortens) the lower one: one pause missing leaves
+  // it near 240 ms.
   const std::vector<long long> lineStarts = device.LineStarts(expected);
   ASSERT_EQ(lineStarts.size(), lines.size() + 1);
-  for (std::size_t i = 1; i < lineStarts.size(); ++i) {
-    const long long gap = lineStarts[i] - lineStarts[i - 1];
-    EXPECT_GE(gap, 80) << "pause before piece " << i;
-    EXPECT_LT(gap, 3000) << "pause before piece " << i;
-  }
+  for (std::size_t i = 1; i < lineStarts.size(); ++i)
+    EXPECT_LT(lineStarts[i] - lineStarts[i - 1], 3000) << "pause before piece " << i;
+  EXPECT_GE(lineStarts.back() - lineStarts.front(), 3 * 96 - 30);
 
   PostMessageW(GetDlgItem(done, IDOK), BM_CLICK, 0, 0);
   ASSERT_TRUE(WaitUntilGone(done, milliseconds(10000)));
