@@ -7,7 +7,6 @@
 // Printed, never asserted; not registered with ctest.
 #include <signal.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +16,7 @@
 
 #include "cli_run.h"
 #include "pty_pair.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -39,9 +39,7 @@ Run Cli(std::size_t ports) {
     args.push_back(devices.back()->SlavePath());
   }
   Run run{RunChild(args)};
-  for (const auto& d : devices)
-    run.slowestBytes =
-        std::min(run.slowestBytes, d->WaitForBytes(kWireBytes, std::chrono::seconds(5)).size());
+  run.slowestBytes = FewestBytes(devices, kWireBytes, std::chrono::seconds(5));
   return run;
 }
 
@@ -78,7 +76,7 @@ void Report(const char* what, std::size_t ports, const Run& r) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const ScratchFolder scratch("veska-cli-bench");
+  const WorkingDirectory scratch;
   { std::ofstream("VESKA.BAS", std::ios::binary) << InstallerText(kLines, kWidth); }
 
   std::printf("veskasend-cli, %zu lines of %zu bytes at 9600 (96 ms a line)\n", kLines, kWidth);

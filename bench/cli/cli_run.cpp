@@ -2,15 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <stdexcept>
 #include <system_error>
 
 std::string InstallerText(std::size_t lines, std::size_t width) {
@@ -88,20 +87,11 @@ ChildFigures RunChild(const std::vector<std::string>& args, const std::string& t
   return ChildProcess(args, terminal).Wait();
 }
 
-ScratchFolder::ScratchFolder(const std::string& prefix)
-    : previous_(std::filesystem::current_path()) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data()))
-    throw std::filesystem::filesystem_error("mkdtemp", pattern,
-                                            std::error_code(errno, std::generic_category()));
-  folder_ = pattern;
-  std::filesystem::current_path(folder_);
-}
-
-ScratchFolder::~ScratchFolder() {
-  std::error_code ignored;
-  std::filesystem::current_path(previous_, ignored);
-  std::filesystem::remove_all(folder_, ignored);
+std::size_t FewestBytes(const std::vector<std::unique_ptr<PtyPair>>& devices, std::size_t expected,
+                        std::chrono::milliseconds limit) {
+  std::size_t fewest = expected;
+  for (const auto& d : devices) fewest = std::min(fewest, d->WaitForBytes(expected, limit).size());
+  return fewest;
 }
 
 void PrintPortRun(const PortRunReport& report, const ChildFigures& run) {

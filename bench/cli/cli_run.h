@@ -1,14 +1,17 @@
-// What the command-line benchmarks share: the installer they send, the child run they time, the
-// scratch folder they run in, and the lines they print for a run to many ports.
+// What the command-line benchmarks share: the installer they send, the child run they time, what
+// the devices got, and the lines they print for a run to many ports. Each runs in a
+// WorkingDirectory of its own (tests/support).
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
-#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "pty_pair.h"
 
 // `lines` lines "10 PRINT \"ABC...\"" of `width` bytes each, LF included.
 std::string InstallerText(std::size_t lines, std::size_t width);
@@ -47,18 +50,9 @@ class ChildProcess {
 // Runs the program to its end.
 ChildFigures RunChild(const std::vector<std::string>& args, const std::string& terminal = {});
 
-// A fresh folder under the temporary directory, made the working directory for the benchmark's
-// life; the former one is restored and the folder removed at the end.
-class ScratchFolder {
- public:
-  explicit ScratchFolder(const std::string& prefix);  // throws std::filesystem::filesystem_error
-  ~ScratchFolder();
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-
- private:
-  std::filesystem::path folder_, previous_;
-};
+// The fewest bytes any of the devices received, each given up to `limit` to get `expected`.
+std::size_t FewestBytes(const std::vector<std::unique_ptr<PtyPair>>& devices, std::size_t expected,
+                        std::chrono::milliseconds limit);
 
 // One run of the program to `ports` ports, each line followed by a pause of `pause` seconds:
 // wall time, exit status, the fewest bytes any device got of `wireBytes`, the time beyond the

@@ -19,6 +19,7 @@
 #include "cli_run.h"
 #include "pty_pair.h"
 #include "simulated_device.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void Flood() {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const ScratchFolder scratch("veska-pace-bench");
+  const WorkingDirectory scratch;
   SlowMachine();
   Basic();
   Flood();

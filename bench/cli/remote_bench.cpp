@@ -5,7 +5,6 @@
 // 4 ser2net instances at once (ratio of wall times), CPU per port per line, and pyserial's RFC
 // 2217 client sending the same file through the same server with the same pauses (write a line,
 // flush, sleep) as the one-port anchor. Printed, never asserted; not registered with ctest.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "cli_run.h"
 #include "pty_pair.h"
 #include "remote_servers.h"
+#include "working_directory.h"
 
 namespace {
 
@@ -47,9 +47,7 @@ Run Cli(std::size_t servers, std::size_t perServer) {
     }
   }
   Run run{RunChild(args)};
-  for (const auto& d : devices)
-    run.fewestBytes =
-        std::min(run.fewestBytes, d->WaitForBytes(kWireBytes, std::chrono::seconds(5)).size());
+  run.fewestBytes = FewestBytes(devices, kWireBytes, std::chrono::seconds(5));
   return run;
 }
 
@@ -68,7 +66,7 @@ void Report(const char* what, std::size_t ports, const Run& r) {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const ScratchFolder scratch("veska-remote-bench");
+  const WorkingDirectory scratch;
   { std::ofstream("VESKA.BAS", std::ios::binary) << InstallerText(kLines, kWidth); }
 
   std::printf(
