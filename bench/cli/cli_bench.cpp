@@ -20,16 +20,7 @@
 
 namespace {
 
-constexpr std::size_t kLines = 300;
-constexpr std::size_t kWidth = 40;  // bytes a line in the file, LF included
-constexpr std::size_t kWireBytes = WireBytes(kLines, kWidth);
-
-struct Run {
-  ChildFigures child;
-  std::size_t slowestBytes = kWireBytes;  // the fewest bytes any far end got
-};
-
-Run Cli(std::size_t ports) {
+PortRun Cli(std::size_t ports) {
   std::vector<std::unique_ptr<PtyPair>> devices;
   std::vector<std::string> args{VESKA_CLI_PROGRAM, "-q"};
   for (std::size_t i = 0; i < ports; ++i) {
@@ -38,9 +29,7 @@ Run Cli(std::size_t ports) {
     args.push_back("-p");
     args.push_back(devices.back()->SlavePath());
   }
-  Run run{RunChild(args)};
-  run.slowestBytes = FewestBytes(devices, kWireBytes, std::chrono::seconds(5));
-  return run;
+  return RunToDevices(args, devices);
 }
 
 // Peak memory of a run with a large program: the program is read once and shared by all ports,
@@ -61,17 +50,6 @@ ChildFigures PeakMemory(std::size_t ports, const std::string& file) {
   return child.Wait();
 }
 
-void Report(const char* what, std::size_t ports, const Run& r) {
-  PrintPortRun({.what = what,
-                .device = "far end",
-                .ports = ports,
-                .lines = kLines,
-                .pause = 0.096,
-                .wireBytes = kWireBytes,
-                .fewestBytes = r.slowestBytes},
-               r.child);
-}
-
 }  // namespace
 
 int main() {
@@ -80,10 +58,10 @@ int main() {
   { std::ofstream("VESKA.BAS", std::ios::binary) << InstallerText(kLines, kWidth); }
 
   std::printf("veskasend-cli, %zu lines of %zu bytes at 9600 (96 ms a line)\n", kLines, kWidth);
-  const Run one = Cli(1);
-  Report("1 port alone", 1, one);
-  const Run eight = Cli(8);
-  Report("8 ports at once", 8, eight);
+  const PortRun one = Cli(1);
+  PrintPortRun("1 port alone", "far end", 1, one);
+  const PortRun eight = Cli(8);
+  PrintPortRun("8 ports at once", "far end", 8, eight);
   std::printf("ratio of wall times, 8 ports / 1 port: %.4f (goal <= 1.01)\n",
               eight.child.wall / one.child.wall);
 

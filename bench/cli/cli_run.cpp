@@ -87,20 +87,22 @@ ChildFigures RunChild(const std::vector<std::string>& args, const std::string& t
   return ChildProcess(args, terminal).Wait();
 }
 
-std::size_t FewestBytes(const std::vector<std::unique_ptr<PtyPair>>& devices, std::size_t expected,
-                        std::chrono::milliseconds limit) {
-  std::size_t fewest = expected;
-  for (const auto& d : devices) fewest = std::min(fewest, d->WaitForBytes(expected, limit).size());
-  return fewest;
+PortRun RunToDevices(const std::vector<std::string>& args,
+                     const std::vector<std::unique_ptr<PtyPair>>& devices) {
+  PortRun run{RunChild(args), kWireBytes};
+  for (const auto& d : devices)
+    run.fewestBytes =
+        std::min(run.fewestBytes, d->WaitForBytes(kWireBytes, std::chrono::seconds(5)).size());
+  return run;
 }
 
-void PrintPortRun(const PortRunReport& report, const ChildFigures& run) {
-  const auto lines = static_cast<double>(report.lines);
-  std::printf("%s\n", report.what);
-  std::printf("  wall %.3f s, exit status %d, fewest bytes at a %s %zu of %zu\n", run.wall,
-              run.status, report.device, report.fewestBytes, report.wireBytes);
+void PrintPortRun(const char* what, const char* device, std::size_t ports, const PortRun& run) {
+  const ChildFigures& r = run.child;
+  std::printf("%s\n", what);
+  std::printf("  wall %.3f s, exit status %d, fewest bytes at a %s %zu of %zu\n", r.wall, r.status,
+              device, run.fewestBytes, kWireBytes);
   std::printf("  time beyond the pauses: %.4f ms a line\n",
-              (run.wall - report.pause * lines) * 1000.0 / lines);
-  std::printf("  CPU %.3f s = %.4f ms per port per line (program start included)\n", run.cpu,
-              run.cpu * 1000.0 / (static_cast<double>(report.ports) * lines));
+              (r.wall - kPauseAt9600 * kLines) * 1000.0 / kLines);
+  std::printf("  CPU %.3f s = %.4f ms per port per line (program start included)\n", r.cpu,
+              r.cpu * 1000.0 / static_cast<double>(ports * kLines));
 }

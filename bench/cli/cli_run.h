@@ -21,6 +21,13 @@ constexpr std::size_t WireBytes(std::size_t lines, std::size_t width) {
   return lines * (width + 1) + 1;
 }
 
+// The installer the benchmarks send: 300 lines of 40 bytes, each followed at 9600 baud by the
+// program's pause of 96 ms.
+inline constexpr std::size_t kLines = 300;
+inline constexpr std::size_t kWidth = 40;
+inline constexpr std::size_t kWireBytes = WireBytes(kLines, kWidth);
+inline constexpr double kPauseAt9600 = 0.096;  // seconds
+
 // A finished child process as its parent measured it.
 struct ChildFigures {
   double wall = 0;     // start to exit, in seconds
@@ -50,20 +57,15 @@ class ChildProcess {
 // Runs the program to its end.
 ChildFigures RunChild(const std::vector<std::string>& args, const std::string& terminal = {});
 
-// The fewest bytes any of the devices received, each given up to `limit` to get `expected`.
-std::size_t FewestBytes(const std::vector<std::unique_ptr<PtyPair>>& devices, std::size_t expected,
-                        std::chrono::milliseconds limit);
-
-// One run of the program to `ports` ports, each line followed by a pause of `pause` seconds:
-// wall time, exit status, the fewest bytes any device got of `wireBytes`, the time beyond the
-// pauses and the CPU per port per line. `device` names the far end in the report.
-struct PortRunReport {
-  const char* what;
-  const char* device;
-  std::size_t ports;
-  std::size_t lines;
-  double pause;
-  std::size_t wireBytes;
-  std::size_t fewestBytes;
+// One run of the program (args) at 9600 baud to recording devices: how it ran, and the fewest
+// bytes of the installer any device got (each is given 5 s after the program's end).
+struct PortRun {
+  ChildFigures child;
+  std::size_t fewestBytes = 0;
 };
-void PrintPortRun(const PortRunReport& report, const ChildFigures& run);
+PortRun RunToDevices(const std::vector<std::string>& args,
+                     const std::vector<std::unique_ptr<PtyPair>>& devices);
+
+// Prints the run to `ports` ports: wall time, exit status, the fewest bytes at a `device` (what
+// the far end is called), the time beyond the pauses and the CPU per port per line.
+void PrintPortRun(const char* what, const char* device, std::size_t ports, const PortRun& run);

@@ -24,8 +24,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-constexpr std::size_t kLines = 300;
-constexpr std::size_t kWidth = 40;  // bytes a line in the file, LF included
 
 ChildFigures Cli(std::vector<std::string> args) {
   args.insert(args.begin(), VESKA_CLI_PROGRAM);

@@ -19,17 +19,8 @@
 
 namespace {
 
-constexpr std::size_t kLines = 300;
-constexpr std::size_t kWidth = 40;  // bytes a line in the file, LF included
-constexpr std::size_t kWireBytes = WireBytes(kLines, kWidth);
-
-struct Run {
-  ChildFigures child;
-  std::size_t fewestBytes = kWireBytes;
-};
-
 // `ports` devices behind `servers` ser2net instances, one run of the program to all of them.
-Run Cli(std::size_t servers, std::size_t perServer) {
+PortRun Cli(std::size_t servers, std::size_t perServer) {
   std::vector<std::unique_ptr<PtyPair>> devices;
   std::vector<std::unique_ptr<Ser2netServer>> running;
   std::vector<std::string> args{VESKA_CLI_PROGRAM, "-q"};
@@ -46,20 +37,7 @@ Run Cli(std::size_t servers, std::size_t perServer) {
       args.push_back(running.back()->Url(d));
     }
   }
-  Run run{RunChild(args)};
-  run.fewestBytes = FewestBytes(devices, kWireBytes, std::chrono::seconds(5));
-  return run;
-}
-
-void Report(const char* what, std::size_t ports, const Run& r) {
-  PrintPortRun({.what = what,
-                .device = "device",
-                .ports = ports,
-                .lines = kLines,
-                .pause = 0.096,
-                .wireBytes = kWireBytes,
-                .fewestBytes = r.fewestBytes},
-               r.child);
+  return RunToDevices(args, devices);
 }
 
 }  // namespace
@@ -72,10 +50,10 @@ int main() {
   std::printf(
       "veskasend-cli to ports behind ser2net on loopback, %zu lines of %zu bytes at 9600 (96 ms a line)\n",
       kLines, kWidth);
-  const Run one = Cli(1, 1);
-  Report("1 remote port alone", 1, one);
-  const Run many = Cli(4, 8);
-  Report("32 remote ports on 4 ser2net instances at once", 32, many);
+  const PortRun one = Cli(1, 1);
+  PrintPortRun("1 remote port alone", "device", 1, one);
+  const PortRun many = Cli(4, 8);
+  PrintPortRun("32 remote ports on 4 ser2net instances at once", "device", 32, many);
   std::printf("ratio of wall times, 32 ports / 1 port: %.4f (goal <= 1.02)\n",
               many.child.wall / one.child.wall);
 
