@@ -36,7 +36,6 @@ double WireSeconds(std::size_t bytes, double baud) {
 }
 
 void SlowMachine() {
-  const std::size_t wireBytes = WireBytes(kLines, kWidth);
   std::printf(
       "1. %zu lines of %zu bytes at 115200 to the simulated machine (5 ms to store a line)\n",
       kLines, kWidth);
@@ -47,7 +46,7 @@ void SlowMachine() {
       Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--wait-for", "> "});
   machine.WaitForEnd(5s);
   const double storing = std::chrono::duration<double>(machine.StoringTime()).count();
-  const double wire = WireSeconds(wireBytes, 115200);
+  const double wire = WireSeconds(kWireBytes, 115200);
   std::printf(
       "  --wait-for '> ': wall %.3f s, exit status %d, lines stored %zu, characters dropped %zu\n",
       paced.wall, paced.status, machine.Stored().size(), machine.Dropped());
