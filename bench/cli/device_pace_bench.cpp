@@ -9,11 +9,6 @@
 //    against a plain send of the same line.
 // A pseudo-terminal carries bytes at once whatever the baud rate, so the wire time is the
 // nominal one, computed. Printed, never asserted; not registered with ctest.
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,55 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "cli_run.h"
 #include "pty_pair.h"
 #include "simulated_device.h"
+#include "working_directory.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
-constexpr std::size_t kLines = 300;
-constexpr std::size_t kWidth = 40;  // bytes a line in the file, LF included
 
-std::string Installer(std::size_t lines) {
-  std::string file;
-  for (std::size_t i = 0; i < lines; ++i) {
-    std::string line = std::to_string((i + 1) * 10) + " PRINT \"";
-    while (line.size() < kWidth - 2) line += static_cast<char>('A' + (line.size() + i) % 26);
-    file += line + "\"\n";
-  }
-  return file;
-}
-
-struct Run {
-  double wall = 0;
-  long maxRssKb = 0;
-  int status = -1;
-};
-
-Run Cli(std::vector<std::string> args) {
+ChildFigures Cli(std::vector<std::string> args) {
   args.insert(args.begin(), VESKA_CLI_PROGRAM);
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  Run run;
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    const int quiet = ::open("/dev/null", O_RDWR);
-    dup2(quiet, 0);
-    dup2(quiet, 1);
-    dup2(quiet, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  run.wall = std::chrono::duration<double>(Clock::now() - start).count();
-  run.maxRssKb = usage.ru_maxrss;
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
+  return RunChild(args);
 }
 
 // Bits on the wire at 8N1: 10 a byte.
@@ -78,17 +36,17 @@ double WireSeconds(std::size_t bytes, double baud) {
 }
 
 void SlowMachine() {
-  const std::size_t wireBytes = kLines * (kWidth + 1) + 1;
   std::printf(
       "1. %zu lines of %zu bytes at 115200 to the simulated machine (5 ms to store a line)\n",
       kLines, kWidth);
-  { std::ofstream("VESKA.BAS", std::ios::binary) << Installer(kLines); }
+  { std::ofstream("VESKA.BAS", std::ios::binary) << InstallerText(kLines, kWidth); }
   PtyPair line;
   SimulatedDevice machine(line, {.storeTime = 5ms});
-  const Run paced = Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--wait-for", "> "});
+  const ChildFigures paced =
+      Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--wait-for", "> "});
   machine.WaitForEnd(5s);
   const double storing = std::chrono::duration<double>(machine.StoringTime()).count();
-  const double wire = WireSeconds(wireBytes, 115200);
+  const double wire = WireSeconds(kWireBytes, 115200);
   std::printf(
       "  --wait-for '> ': wall %.3f s, exit status %d, lines stored %zu, characters dropped %zu\n",
       paced.wall, paced.status, machine.Stored().size(), machine.Dropped());
@@ -98,10 +56,10 @@ void SlowMachine() {
               paced.wall / (storing + wire), paced.wall / storing);
 
   constexpr std::size_t kFew = 5;
-  { std::ofstream("VESKA.BAS", std::ios::binary) << Installer(kFew); }
+  { std::ofstream("VESKA.BAS", std::ios::binary) << InstallerText(kFew, kWidth); }
   PtyPair fixedLine;
   SimulatedDevice fixedMachine(fixedLine, {.storeTime = 5ms});
-  const Run fixed = Cli({"-q", "-p", fixedLine.SlavePath(), "-b", "115200"});
+  const ChildFigures fixed = Cli({"-q", "-p", fixedLine.SlavePath(), "-b", "115200"});
   const double perLine = fixed.wall / kFew;
   std::printf(
       "  fixed pause at 115200 (1152 ms a line): %zu lines took %.3f s, %.4f s a line; for %zu lines "
@@ -112,13 +70,13 @@ void SlowMachine() {
 
 void Basic() {
   std::printf("2. %zu lines of %zu bytes to Bywater BASIC\n", kLines, kWidth);
-  { std::ofstream("VESKA.BAS", std::ios::binary) << Installer(kLines); }
+  { std::ofstream("VESKA.BAS", std::ios::binary) << InstallerText(kLines, kWidth); }
   double waited = 0;
   {
     PtyPair line;
     BasicDevice basic(line);
     basic.WaitForOutput(BasicDevice::kPrompt, 0, 10s);
-    const Run r =
+    const ChildFigures r =
         Cli({"-q", "-p", line.SlavePath(), "-b", "9600", "--wait-for", BasicDevice::kPrompt});
     waited = r.wall;
     std::printf("  --wait-for 'bwBASIC: ' at 9600: wall %.3f s, exit status %d (%.2f ms a line)\n",
@@ -127,7 +85,7 @@ void Basic() {
   PtyPair line;
   BasicDevice basic(line);
   basic.WaitForOutput(BasicDevice::kPrompt, 0, 10s);
-  const Run r = Cli({"-q", "-p", line.SlavePath(), "-b", "9600"});
+  const ChildFigures r = Cli({"-q", "-p", line.SlavePath(), "-b", "9600"});
   std::printf("  fixed pause at 9600 (96 ms a line): wall %.3f s, exit status %d\n", r.wall,
               r.status);
   std::printf("  ratio fixed pause / --wait-for: %.1f\n", r.wall / waited);
@@ -139,17 +97,19 @@ void Flood() {
   {
     PtyPair line;
     line.StartRecording();
-    const Run plain = Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--line-delay", "0"});
+    const ChildFigures plain =
+        Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--line-delay", "0"});
     std::printf("  plain send: wall %.3f s, exit status %d, peak memory %.1f MB\n", plain.wall,
-                plain.status, plain.maxRssKb / 1024.0);
+                plain.status, plain.maxRssKiB / 1024.0);
   }
   PtyPair line;
   SimulatedDevice machine(line, {.storeTime = 0ms});
-  const Run echoed = Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--echo", "--reply",
-                          "reply.txt", "--reply-after", "1", "--reply-timeout", "60000"});
+  const ChildFigures echoed =
+      Cli({"-q", "-p", line.SlavePath(), "-b", "115200", "--echo", "--reply", "reply.txt",
+           "--reply-after", "1", "--reply-timeout", "60000"});
   std::printf(
       "  --echo --reply reply.txt: wall %.3f s, exit status %d, peak memory %.1f MB, reply %.1f MB\n",
-      echoed.wall, echoed.status, echoed.maxRssKb / 1024.0,
+      echoed.wall, echoed.status, echoed.maxRssKiB / 1024.0,
       static_cast<double>(std::filesystem::file_size("reply.txt")) / 1e6);
 }
 
@@ -157,15 +117,9 @@ void Flood() {
 
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::string pattern =
-      (std::filesystem::temp_directory_path() / "veska-pace-bench-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::filesystem::path previous = std::filesystem::current_path();
-  std::filesystem::current_path(pattern);
+  const WorkingDirectory scratch;
   SlowMachine();
   Basic();
   Flood();
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(pattern);
   return 0;
 }

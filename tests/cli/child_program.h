@@ -47,3 +47,8 @@ ProgramResult RunProgram(const std::vector<std::string>& args, const std::filesy
 
 // The program under test (its build path, from the build system).
 std::string CliProgramPath();
+
+// A span of a run in whole milliseconds, as the tests compare them with their bounds.
+inline std::chrono::milliseconds Ms(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d);
+}

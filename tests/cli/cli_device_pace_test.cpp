@@ -14,6 +14,7 @@
 
 #include "../transfer/temp_dir.h"
 #include "child_program.h"
+#include "numbered_program.h"
 #include "pty_pair.h"
 #include "simulated_device.h"
 
@@ -21,20 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::vector<std::string> Program(int lines) {
-  std::vector<std::string> program;
-  for (int i = 1; i <= lines; ++i)
-    program.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) +
-                      " OF THE PROGRAM\"");
-  return program;
-}
-
-std::string FileOf(const std::vector<std::string>& program) {
-  std::string file;
-  for (const std::string& line : program) file += line + "\n";
-  return file;
-}
 
 std::string Slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -88,7 +75,7 @@ TEST_F(CliDevicePace, OptionsThatDoNotFitAreUsageErrorsAndNothingIsSent) {
 // The slow machine needs 40 ms to store a line: a pause of 5 ms loses characters; its prompt or
 // its echo lose none.
 TEST_F(CliDevicePace, TheSlowMachineLosesCharactersWithAShortPauseAndNoneWithWaitForOrEcho) {
-  const std::vector<std::string> program = Program(6);
+  const std::vector<std::string> program = NumberedProgram(6);
   dir.Write("VESKA.BAS", FileOf(program));
   const std::pair<std::vector<std::string>, bool> cases[] = {
       {{"--line-delay", "5"}, true},
@@ -118,7 +105,7 @@ TEST_F(CliDevicePace, TheSlowMachineLosesCharactersWithAShortPauseAndNoneWithWai
 // device sent last (the error text's full stop after a word, none after a quote), and the status
 // of a failed write; nothing more is sent, no "Done.".
 TEST_F(CliDevicePace, ADeviceThatDoesNotAnswerAsAskedStopsTheTransferWithStatus74) {
-  const std::vector<std::string> program = Program(4);
+  const std::vector<std::string> program = NumberedProgram(4);
   dir.Write("VESKA.BAS", FileOf(program));
   struct Case {
     SimulatedDevice::Options device;
@@ -166,7 +153,7 @@ TEST_F(CliDevicePace, ADeviceThatDoesNotAnswerAsAskedStopsTheTransferWithStatus7
 // The reply holds every byte the device sent, its last words after the 0x1A included; in a file,
 // or on standard output before "Done.".
 TEST_F(CliDevicePace, TheReplyGoesToAFileOrToStandardOutput) {
-  const std::vector<std::string> program = Program(3);
+  const std::vector<std::string> program = NumberedProgram(3);
   dir.Write("VESKA.BAS", FileOf(program));
   for (const std::string where : {"reply.txt", "-"}) {
     PtyPair device;
@@ -202,7 +189,7 @@ TEST_F(CliDevicePace, AReplyFileThatCannotBeCreatedStopsBeforeAnyPortOpens) {
 // Ctrl-C while a line waits for a device that says nothing ends the wait at once, not at the
 // reply time-out: status 130, the stop's message, the first line whole and nothing after it.
 TEST_F(CliDevicePace, AnInterruptDuringTheWaitForThePromptEndsItAtOnce) {
-  const std::vector<std::string> program = Program(3);
+  const std::vector<std::string> program = NumberedProgram(3);
   dir.Write("VESKA.BAS", FileOf(program));
   SimulatedDevice device(line, {.echo = false, .prompt = ""});
   ChildProgram child(CliProgramPath(), Args({"--wait-for", "READY.", "--reply-timeout", "60000"}),

@@ -9,32 +9,13 @@
 
 #include "../transfer/temp_dir.h"
 #include "child_program.h"
+#include "numbered_program.h"
 #include "pty_pair.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::chrono::milliseconds Ms(Clock::duration d) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(d);
-}
-
-// Lines "10 PRINT 1" ... as the file holds them (LF) and as the wire carries them (CR LF).
-struct Installer {
-  std::string file, wire;
-  std::size_t lines = 0;
-};
-Installer Lines(int count, const std::string& filler = "") {
-  Installer in;
-  for (int i = 1; i <= count; ++i) {
-    const std::string line = std::to_string(i * 10) + " PRINT " + std::to_string(i) + filler;
-    in.file += line + "\n";
-    in.wire += line + "\r\n";
-  }
-  in.lines = static_cast<std::size_t>(count);
-  return in;
-}
 
 class ProgramTest : public testing::Test {
  protected:

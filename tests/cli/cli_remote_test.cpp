@@ -15,6 +15,7 @@
 
 #include "../transfer/temp_dir.h"
 #include "child_program.h"
+#include "numbered_program.h"
 #include "pty_pair.h"
 #include "remote_servers.h"
 
@@ -22,23 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::chrono::milliseconds Ms(Clock::duration d) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(d);
-}
-
-struct Installer {
-  std::string file, wire;
-};
-Installer Lines(int count, const std::string& filler = "") {
-  Installer in;
-  for (int i = 1; i <= count; ++i) {
-    const std::string line = std::to_string(i * 10) + " PRINT " + std::to_string(i) + filler;
-    in.file += line + "\n";
-    in.wire += line + "\r\n";
-  }
-  return in;
-}
 
 // Arrival of the first byte of each line, from the device's record.
 std::vector<Clock::time_point> LineStarts(const std::vector<PtyPair::Chunk>& chunks) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "numbered_program.h"
 #include "pty_pair.h"
 #include "serial/com_port.h"
 #include "simulated_device.h"
@@ -29,21 +30,6 @@ class QuietHost : public TransferHost {
   bool StopRequested() const override { return stop.load(); }
   std::atomic<bool> stop{false};
 };
-
-// "10 PRINT \"LINE 1 ...\"" and so on, long enough that a busy device drops a good part.
-std::vector<std::string> Program(int lines) {
-  std::vector<std::string> program;
-  for (int i = 1; i <= lines; ++i)
-    program.push_back(std::to_string(i * 10) + " PRINT \"LINE " + std::to_string(i) +
-                      " OF THE PROGRAM\"");
-  return program;
-}
-
-std::string FileOf(const std::vector<std::string>& program) {
-  std::string file;
-  for (const std::string& line : program) file += line + "\n";
-  return file;
-}
 
 // The reply sink as a caller gives it: every byte in order, kept here.
 class Reply {
@@ -115,7 +101,7 @@ DevicePace WaitFor(std::string prompt, bool echo = false) {
 // so it drops the start of the next line. Paced by its prompt or its echo, it loses nothing, and
 // the fixed pause is not made at all.
 TEST_F(DevicePaceTest, FixedPacingTooFastLosesCharactersAndThePromptOrTheEchoLoseNone) {
-  const std::vector<std::string> program = Program(8);
+  const std::vector<std::string> program = NumberedProgram(8);
   struct Case {
     const char* what;
     TransferPacing pacing;
@@ -150,7 +136,7 @@ TEST_F(DevicePaceTest, FixedPacingTooFastLosesCharactersAndThePromptOrTheEchoLos
 
 // Line noise loses the 6th character of line 3: the echo names it, and nothing more is sent.
 TEST_F(DevicePaceTest, TheEchoNamesTheFirstLostCharacterAndNothingMoreIsSent) {
-  const std::vector<std::string> program = Program(5);
+  const std::vector<std::string> program = NumberedProgram(5);
   SimulatedDevice device(pty, {.storeTime = 10ms, .loseLine = 3, .loseColumn = 6});
   EXPECT_EQ(Run(program, {}, WaitFor("> ", true)), "line 3, column 6: sent 'I', device echoed 'N'");
   std::this_thread::sleep_for(200ms);
@@ -193,7 +179,7 @@ TEST_F(DevicePaceTest, ADeviceThatDoesNotAnswerStopsTheTransferAtTheReplyTimeOut
        "line 1: the device sent no prompt 'READY.' within 400 ms; it sent last: '10 PRINT \"LINE 1 OF THE "
        "PROGRAM\"\\r\\nREA'"},
   };
-  const std::vector<std::string> program = Program(3);
+  const std::vector<std::string> program = NumberedProgram(3);
   for (const Case& c : cases) {
     PtyPair line;
     port.SetPort(line.SlavePath());
@@ -214,7 +200,7 @@ TEST_F(DevicePaceTest, ADeviceThatDoesNotAnswerStopsTheTransferAtTheReplyTimeOut
 // A stop while a line waits for a device that never answers ends the wait at once, not at the
 // reply time-out: the line went out whole, nothing more follows (no 0x1A), and the port is closed.
 TEST_F(DevicePaceTest, AStopDuringTheWaitForTheDeviceEndsItAtOnce) {
-  const std::vector<std::string> program = Program(3);
+  const std::vector<std::string> program = NumberedProgram(3);
   SimulatedDevice device(pty, {.echo = false, .prompt = ""});
   DevicePace pace = WaitFor("READY.");
   pace.replyTimeout = 20000ms;
@@ -232,7 +218,7 @@ TEST_F(DevicePaceTest, AStopDuringTheWaitForTheDeviceEndsItAtOnce) {
 }
 
 TEST_F(DevicePaceTest, TheReplyKeepsEverythingTheDeviceSaidUntilTheTimeAfterTheEnd) {
-  const std::vector<std::string> program = Program(4);
+  const std::vector<std::string> program = NumberedProgram(4);
   SimulatedDevice device(pty, {.storeTime = 5ms, .onEnd = "Syntax error in 30\r\n"});
   Reply reply;
   DevicePace pace = WaitFor("> ");
@@ -246,7 +232,7 @@ TEST_F(DevicePaceTest, TheReplyKeepsEverythingTheDeviceSaidUntilTheTimeAfterTheE
 // With a reply but no pacing by the device, the fixed pause stays and the wire carries exactly
 // what it carries without reading.
 TEST_F(DevicePaceTest, AReplyAloneKeepsTheFixedPauseAndTheWireAsItWas) {
-  const std::vector<std::string> program = Program(3);
+  const std::vector<std::string> program = NumberedProgram(3);
   SimulatedDevice device(pty, {.storeTime = 0ms});
   Reply reply;
   DevicePace pace;

@@ -2,31 +2,18 @@
 // to, keeps a copy of every byte the guest sends (--capture), and answers report requests (see
 // far_end_protocol.h). Touches no serial device of the host. Ends when QEMU disconnects.
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
-#include <string_view>
 
 #include "far_end_protocol.h"
+#include "far_end_socket.h"
 
 namespace {
-
-bool SendAll(int fd, const std::string& bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 std::string Report(const std::string& arrived) {
   const auto size = static_cast<std::uint32_t>(arrived.size());
@@ -38,30 +25,14 @@ std::string Report(const std::string& arrived) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string socketPath, capturePath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.starts_with("--socket="))
-      socketPath = arg.substr(9);
-    else if (arg.starts_with("--capture="))
-      capturePath = arg.substr(10);
-  }
+  const std::string socketPath = OptionValue(argc, argv, "--socket="),
+                    capturePath = OptionValue(argc, argv, "--capture=");
   if (socketPath.empty() || capturePath.empty()) {
     std::fprintf(stderr, "usage: uart_far_end --socket=PATH --capture=FILE\n");
     return 2;
   }
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof address.sun_path) {
-    std::fprintf(stderr, "uart_far_end: socket path too long\n");
-    return 2;
-  }
-  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ::unlink(socketPath.c_str());
-  if (listener < 0 ||
-      ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(listener, 1) != 0) {
+  const int listener = ListenOn(socketPath, 1);
+  if (listener < 0) {
     std::perror("uart_far_end: listen");
     return 1;
   }

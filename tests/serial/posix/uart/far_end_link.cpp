@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +10,7 @@
 #include <stdexcept>
 
 #include "far_end_protocol.h"
+#include "request_line.h"
 
 namespace {
 
@@ -48,16 +48,7 @@ void FarEndLink::ReadExactly(char* into, std::size_t size,
 }
 
 std::string FarEndLink::Collect(std::chrono::milliseconds limit) {
-  termios t{};
-  errno = 0;
-  if (tcgetattr(fd_, &t) != 0) Fail("tcgetattr");
-  cfmakeraw(&t);
-  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-  t.c_cflag |= CS8 | CREAD | CLOCAL;
-  t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-  cfsetspeed(&t, B115200);
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) Fail("tcsetattr");
-  tcflush(fd_, TCIFLUSH);
+  SetRequestLine(fd_, "far end");
 
   const char request = static_cast<char>(kFarEndReportRequest);
   if (::write(fd_, &request, 1) != 1) Fail("write");

@@ -6,48 +6,13 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "line_settings_cases.h"
 #include "serial/com_values.h"
 #include "tty_readback.h"
 #include "uart_test_support.h"
 
 namespace {
-
-struct Shape {
-  TDataBits data;
-  TParityBits parity;
-  TStopBits stop;
-};
-
-std::vector<Shape> EveryShape() {
-  std::vector<Shape> shapes;
-  for (TDataBits d : AllValues<TDataBits>())
-    for (TParityBits p : AllValues<TParityBits>())
-      for (TStopBits s : AllValues<TStopBits>()) shapes.push_back({d, p, s});
-  return shapes;
-}
-
-std::string ShapeName(const testing::TestParamInfo<Shape>& info) {
-  static const char* const kParity[] = {"None", "Odd", "Even", "Mark", "Space"};
-  static const char* const kStop[] = {"Stop1", "Stop1_5", "Stop2"};
-  return "Data" + std::to_string(DataBitCount(info.param.data)) + "_" + kParity[info.param.parity] +
-         "_" + kStop[info.param.stop];
-}
-
-void PrintTo(const Shape& s, std::ostream* out) {
-  *out << DisplayText(s.data) << " data bits, parity " << DisplayText(s.parity) << ", "
-       << DisplayText(s.stop) << " stop bits";
-}
-
-// What termios should hold, written out apart from the code under test.
-tcflag_t ExpectedControlFlags(const Shape& s) {
-  static const tcflag_t kSize[] = {CS5, CS6, CS7, CS8};
-  static const tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
-                                     PARENB | CMSPAR};
-  // 1.5 stop bits go out as 2 (CSTOPB).
-  return kSize[s.data] | kParity[s.parity] | (s.stop == sbOneStopBit ? 0 : CSTOPB);
-}
 
 // What the chip's line control register should hold. With 5 data bits the 16550 makes its
 // "2 stop bits" bit 1.5 stop bits.
@@ -68,7 +33,7 @@ TEST_P(UartCharacterShape, OpenAppliesItAndTheDriverAndChipHoldIt) {
   ASSERT_TRUE(port.Connected());
 
   const termios t = readBack.Termios();
-  EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | PARODD | CMSPAR | CSTOPB), ExpectedControlFlags(s));
+  EXPECT_EQ(t.c_cflag & kShapeFlags, ExpectedControlFlags(s));
   ASSERT_EQ(chip.Unavailable(), "");
   EXPECT_EQ(CharacterShape(chip.LineControl()), ExpectedLineControl(s));
   // The line still carries bytes in this shape.

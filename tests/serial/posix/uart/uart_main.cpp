@@ -3,33 +3,10 @@
 // touched.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
-#include "guest_guard.h"
-#include "uart_test_support.h"
-
-namespace {
-std::string& DevicePath() {
-  static std::string path;
-  return path;
-}
-}  // namespace
-
-const std::string& DeviceUnderTest() { return DevicePath(); }
-void SetDeviceUnderTest(const std::string& path) { DevicePath() = path; }
+#include "guest_test_support.h"
 
 int main(int argc, char** argv) {
-  const GuestEvidence evidence = GatherEvidence(argc, argv);
-  if (const std::string reason = RefusalReason(evidence); !reason.empty()) {
-    std::fprintf(
-        stderr,
-        "serial_uart_test: refusing to run: %s.\n"
-        "It configures and writes to a serial device, so it runs only inside the QEMU guest "
-        "that scripts/test-qemu.sh boots.\n",
-        reason.c_str());
-    return 2;
-  }
-  SetDeviceUnderTest(*evidence.device);
+  if (!StartInGuest(argc, argv, "serial_uart_test", "a serial device")) return 2;
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -4,17 +4,13 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
-#include <chrono>
+#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "port_test_support.h"
 #include "tty_readback.h"
 #include "uart_test_support.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 class UartOpenPort : public UartPortTest {
  protected:
@@ -73,18 +69,7 @@ TEST_F(UartOpenPort, ARefusedChangeRaisesTheLineStateErrorAndTheLineKeepsWhatItH
 }
 
 TEST_F(UartOpenPort, TheWatcherReportsTheOutputQueueEmptyAfterAWrite) {
-  std::vector<std::string> log;
-  LoggedLamps lamp("lamp", log, &port);
-  UiLoop ui(port);
-  lamp.Bind(&port);
-  for (int write = 1; write <= 3; ++write) {
-    log.clear();
-    EXPECT_EQ(port.WriteStr(u"10 PRINT \"VESKA\"\r\n"), 18);
-    EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 2; }, 10s)) << "write " << write;
-    EXPECT_EQ(log, (std::vector<std::string>{"lamp tx on", "lamp tx off"})) << "write " << write;
-  }
-  port.Close();
-  lamp.Bind(nullptr);
+  ExpectTheWatcherReportsTheOutputQueueEmpty(port);
 }
 
 }  // namespace

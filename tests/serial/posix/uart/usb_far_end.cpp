@@ -6,7 +6,6 @@
 // line closes (QEMU has ended).
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,44 +15,14 @@
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "far_end_socket.h"
 #include "usb_far_end_protocol.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int Listen(const std::string& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  if (path.size() >= sizeof address.sun_path) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ::unlink(path.c_str());
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(fd, 4) != 0)
-    return -1;
-  return fd;
-}
-
-bool SendAll(int fd, std::string_view bytes) {
-  std::size_t sent = 0;
-  while (sent < bytes.size()) {
-    const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // The sockets are non-blocking; QEMU takes the rest when its guest has room.
-      pollfd out{fd, POLLOUT, 0};
-      if (poll(&out, 1, 30000) <= 0) return false;
-      continue;
-    }
-    if (n <= 0) return false;
-    sent += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 struct LineTimes {
   std::int64_t firstUs;
@@ -329,25 +298,17 @@ int FarEnd::Run(int dataListener, int controlListener, int qmpListener) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string data, control, qmp, capture;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg.starts_with("--data="))
-      data = arg.substr(7);
-    else if (arg.starts_with("--control="))
-      control = arg.substr(10);
-    else if (arg.starts_with("--qmp="))
-      qmp = arg.substr(6);
-    else if (arg.starts_with("--capture="))
-      capture = arg.substr(10);
-  }
+  const std::string data = OptionValue(argc, argv, "--data="),
+                    control = OptionValue(argc, argv, "--control="),
+                    qmp = OptionValue(argc, argv, "--qmp="),
+                    capture = OptionValue(argc, argv, "--capture=");
   if (data.empty() || control.empty() || qmp.empty() || capture.empty()) {
     std::fprintf(stderr,
                  "usage: usb_far_end --data=SOCKET --control=SOCKET --qmp=SOCKET --capture=FILE\n");
     return 2;
   }
-  const int dataListener = Listen(data), controlListener = Listen(control),
-            qmpListener = Listen(qmp);
+  const int dataListener = ListenOn(data, 4), controlListener = ListenOn(control, 4),
+            qmpListener = ListenOn(qmp, 4);
   if (dataListener < 0 || controlListener < 0 || qmpListener < 0) {
     std::perror("usb_far_end: listen");
     return 1;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +9,8 @@
 #include <algorithm>
 #include <sstream>
 #include <stdexcept>
+
+#include "request_line.h"
 
 namespace {
 
@@ -35,15 +36,7 @@ void UsbFarEndLink::OpenLine() {
   errno = 0;
   if (fd_ < 0) Fail("cannot open " + device_);
   if (!isatty(fd_)) return;  // a virtio serial port: no line settings
-  termios t{};
-  if (tcgetattr(fd_, &t) != 0) Fail("tcgetattr");
-  cfmakeraw(&t);
-  t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
-  t.c_cflag |= CS8 | CREAD | CLOCAL;
-  t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK);
-  cfsetspeed(&t, B115200);
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) Fail("tcsetattr");
-  tcflush(fd_, TCIFLUSH);
+  SetRequestLine(fd_, "USB far end");
 }
 
 UsbFarEndLink::~UsbFarEndLink() { ::close(fd_); }

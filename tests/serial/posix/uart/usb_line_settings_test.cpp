@@ -8,8 +8,8 @@
 
 #include <ostream>
 #include <string>
-#include <vector>
 
+#include "line_settings_cases.h"
 #include "serial/com_values.h"
 #include "tty_readback.h"
 #include "usb_test_support.h"
@@ -17,41 +17,6 @@
 namespace {
 
 constexpr const char* kLineStateRefused = "SetCommState function failed (Error: 22)";
-constexpr tcflag_t kShapeFlags = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB;
-
-struct Shape {
-  TDataBits data;
-  TParityBits parity;
-  TStopBits stop;
-};
-
-std::vector<Shape> EveryShape() {
-  std::vector<Shape> shapes;
-  for (TDataBits d : AllValues<TDataBits>())
-    for (TParityBits p : AllValues<TParityBits>())
-      for (TStopBits s : AllValues<TStopBits>()) shapes.push_back({d, p, s});
-  return shapes;
-}
-
-std::string ShapeName(const testing::TestParamInfo<Shape>& info) {
-  static const char* const kParity[] = {"None", "Odd", "Even", "Mark", "Space"};
-  static const char* const kStop[] = {"Stop1", "Stop1_5", "Stop2"};
-  return "Data" + std::to_string(DataBitCount(info.param.data)) + "_" + kParity[info.param.parity] +
-         "_" + kStop[info.param.stop];
-}
-
-void PrintTo(const Shape& s, std::ostream* out) {
-  *out << DisplayText(s.data) << " data bits, parity " << DisplayText(s.parity) << ", "
-       << DisplayText(s.stop) << " stop bits";
-}
-
-// What termios should hold, written out apart from the code under test.
-tcflag_t ExpectedControlFlags(const Shape& s) {
-  static const tcflag_t kSize[] = {CS5, CS6, CS7, CS8};
-  static const tcflag_t kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
-                                     PARENB | CMSPAR};
-  return kSize[s.data] | kParity[s.parity] | (s.stop == sbOneStopBit ? 0 : CSTOPB);
-}
 
 // ftdi_sio puts back the former word size when asked for 6 data bits (the chip has no such
 // shape); it keeps 5, which it passes on for a card reader that needs it, although an FT232
@@ -124,105 +89,26 @@ INSTANTIATE_TEST_SUITE_P(EveryDialogChoice, UsbBaudRate, testing::ValuesIn(kBaud
 // DTR and RTS after opening, as ftdi_sio reports them (TIOCMGET: its record of what it set in
 // the adapter), for each way the port may drive them. QEMU's adapter, with a socket at its far
 // end, holds CTS, DSR and DCD on.
-struct ControlCase {
-  const char* name;
-  TDTRFlowControl dtr;
-  TRTSFlowControl rts;
-  bool dtrOn;
-  bool rtsOn;
-};
-
-const ControlCase kControlCases[] = {
-    {"DtrDisable_RtsDisable", dtrDisable, rtsDisable, false, false},
-    {"DtrDisable_RtsEnable", dtrDisable, rtsEnable, false, true},
-    {"DtrDisable_RtsHandshake", dtrDisable, rtsHandshake, false, true},
-    {"DtrDisable_RtsToggle", dtrDisable, rtsToggle, false, true},
-    {"DtrEnable_RtsDisable", dtrEnable, rtsDisable, true, false},
-    {"DtrEnable_RtsEnable", dtrEnable, rtsEnable, true, true},
-    {"DtrEnable_RtsHandshake", dtrEnable, rtsHandshake, true, true},
-    {"DtrEnable_RtsToggle", dtrEnable, rtsToggle, true, true},
-    {"DtrHandshake_RtsDisable", dtrHandshake, rtsDisable, true, false},
-    {"DtrHandshake_RtsEnable", dtrHandshake, rtsEnable, true, true},
-    {"DtrHandshake_RtsHandshake", dtrHandshake, rtsHandshake, true, true},
-    {"DtrHandshake_RtsToggle", dtrHandshake, rtsToggle, true, true},
-};
-
-void PrintTo(const ControlCase& c, std::ostream* out) { *out << c.name; }
-
 class UsbControlLines : public UsbPortTest, public testing::WithParamInterface<ControlCase> {};
 
 TEST_P(UsbControlLines, AfterOpenTheDriverShowsThem) {
-  const ControlCase c = GetParam();
-  port.FlowControl().SetControlDTR(c.dtr);
-  port.FlowControl().SetControlRTS(c.rts);
-  ASSERT_EQ(ComErrorOf([&] { port.Open(); }), "");
-
-  const int bits = readBack.ModemBits();
-  EXPECT_EQ((bits & TIOCM_DTR) != 0, c.dtrOn);
-  EXPECT_EQ((bits & TIOCM_RTS) != 0, c.rtsOn);
-  EXPECT_NE(bits & TIOCM_CTS, 0);
-  EXPECT_NE(bits & TIOCM_DSR, 0);
-  EXPECT_NE(bits & TIOCM_CD, 0);
+  ExpectControlLinesApplied(GetParam(), port, readBack);
+  if (HasFatalFailure()) return;
+  // The adapter passes the far end's DCD on too.
+  EXPECT_NE(readBack.ModemBits() & TIOCM_CD, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryControlValue, UsbControlLines, testing::ValuesIn(kControlCases),
-                         [](const testing::TestParamInfo<ControlCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EveryControlValue, UsbControlLines, testing::ValuesIn(EveryControlCase()),
+                         CaseName<ControlCase>);
 
-// Flow control as the dialog's presets set it, and DTR/DSR flow (a custom setting). ftdi_sio
-// hands RTS/CTS and XON/XOFF to the adapter and keeps the termios flags.
-struct FlowCase {
-  const char* name;
-  void (*set)(TComPort&);
-  tcflag_t controlFlags;  // of CRTSCTS
-  tcflag_t inputFlags;    // of IXON | IXOFF
-  bool dtrOn;
-  bool rtsOn;
-};
-
-const FlowCase kFlowCases[] = {
-    {"RtsCts", [](TComPort& p) { p.FlowControl().SetFlowControl(fcHardware); }, CRTSCTS, 0, true,
-     true},
-    {"XonXoff", [](TComPort& p) { p.FlowControl().SetFlowControl(fcSoftware); }, 0, IXON | IXOFF,
-     true, false},
-    {"None", [](TComPort& p) { p.FlowControl().SetFlowControl(fcNone); }, 0, 0, true, false},
-    {"DtrDsr",
-     [](TComPort& p) {
-       p.BeginUpdate();
-       p.FlowControl().SetFlowControl(fcNone);
-       p.FlowControl().SetOutDSRFlow(true);
-       p.FlowControl().SetControlDTR(dtrHandshake);
-       p.EndUpdate();
-     },
-     0, 0, true, false},
-};
-
-void PrintTo(const FlowCase& c, std::ostream* out) { *out << c.name; }
-
+// ftdi_sio hands RTS/CTS and XON/XOFF to the adapter and keeps the termios flags.
 class UsbFlowControl : public UsbPortTest, public testing::WithParamInterface<FlowCase> {};
 
 TEST_P(UsbFlowControl, OpenAppliesItAndBytesStillFlow) {
-  const FlowCase c = GetParam();
-  c.set(port);
-  ASSERT_EQ(ComErrorOf([&] { port.Open(); }), "");
-
-  const termios t = readBack.Termios();
-  EXPECT_EQ(t.c_cflag & CRTSCTS, c.controlFlags);
-  EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), c.inputFlags);
-  if (c.inputFlags != 0) {
-    EXPECT_EQ(t.c_cc[VSTART], 0x11);
-    EXPECT_EQ(t.c_cc[VSTOP], 0x13);
-  }
-  const int bits = readBack.ModemBits();
-  EXPECT_EQ((bits & TIOCM_DTR) != 0, c.dtrOn);
-  EXPECT_EQ((bits & TIOCM_RTS) != 0, c.rtsOn);
-  EXPECT_EQ(port.WriteStr(u"flow\r\n"), 6);
+  ExpectFlowControlApplied(GetParam(), port, readBack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, UsbFlowControl, testing::ValuesIn(kFlowCases),
-                         [](const testing::TestParamInfo<FlowCase>& info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, UsbFlowControl, testing::ValuesIn(EveryFlowCase()),
+                         CaseName<FlowCase>);
 
 }  // namespace

@@ -6,19 +6,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string_view>
 #include <thread>
 
-#include "guest_guard.h"
 #include "usb_far_end_link.h"
 #include "usb_test_support.h"
 
 namespace {
-std::string& DevicePath() {
-  static std::string path;
-  return path;
-}
 std::string& ControlPath() {
   static std::string path;
   return path;
@@ -43,8 +37,6 @@ void TakeOption(int& argc, char** argv, std::string_view name, std::string& valu
 }
 }  // namespace
 
-const std::string& DeviceUnderTest() { return DevicePath(); }
-void SetDeviceUnderTest(const std::string& path) { DevicePath() = path; }
 UsbFarEndLink& FarEnd() {
   static UsbFarEndLink link(ControlPath());
   return link;
@@ -79,17 +71,7 @@ std::string NumberedLines(int upTo) {
 }
 
 int main(int argc, char** argv) {
-  const GuestEvidence evidence = GatherEvidence(argc, argv);
-  if (const std::string reason = RefusalReason(evidence); !reason.empty()) {
-    std::fprintf(
-        stderr,
-        "serial_usb_test: refusing to run: %s.\n"
-        "It configures and writes to serial devices, so it runs only inside the QEMU guest "
-        "that scripts/test-qemu.sh boots.\n",
-        reason.c_str());
-    return 2;
-  }
-  SetDeviceUnderTest(*evidence.device);
+  if (!StartInGuest(argc, argv, "serial_usb_test", "serial devices")) return 2;
   TakeOption(argc, argv, "--control=", ControlPath());
   TakeOption(argc, argv, "--cli=", CliPath());
   testing::InitGoogleTest(&argc, argv);

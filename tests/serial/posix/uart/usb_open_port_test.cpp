@@ -11,9 +11,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <vector>
 
-#include "port_test_support.h"
 #include "usb_far_end_link.h"
 #include "usb_test_support.h"
 
@@ -26,18 +24,7 @@ class UsbOpenPort : public UsbPortTest {};
 
 TEST_F(UsbOpenPort, TheWatcherReportsTheOutputQueueEmptyAfterAWrite) {
   ASSERT_EQ(ComErrorOf([&] { port.Open(); }), "");
-  std::vector<std::string> log;
-  LoggedLamps lamp("lamp", log, &port);
-  UiLoop ui(port);
-  lamp.Bind(&port);
-  for (int write = 1; write <= 3; ++write) {
-    log.clear();
-    EXPECT_EQ(port.WriteStr(u"10 PRINT \"VESKA\"\r\n"), 18);
-    EXPECT_TRUE(ui.PumpUntil([&] { return log.size() >= 2; }, 10s)) << "write " << write;
-    EXPECT_EQ(log, (std::vector<std::string>{"lamp tx on", "lamp tx off"})) << "write " << write;
-  }
-  port.Close();
-  lamp.Bind(nullptr);
+  ExpectTheWatcherReportsTheOutputQueueEmpty(port);
 }
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

@@ -8,9 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "serial/com_port.h"
-#include "tty_readback.h"
-#include "uart_test_support.h"
+#include "guest_test_support.h"
 
 class UsbFarEndLink;
 
@@ -20,14 +18,9 @@ const std::string& CliProgram();
 // open for the program's life.
 UsbFarEndLink& FarEnd();
 
-// A port object with the start settings on the adapter, closed, and a descriptor of our own
-// that reads back what the driver kept (opened first: see UartPortTest).
-class UsbPortTest : public testing::Test {
- protected:
-  UsbPortTest() { port.SetPort(DeviceUnderTest()); }
-  TtyReadBack readBack{DeviceUnderTest()};
-  TComPort port;
-};
+// The guest's port fixture on the adapter: the driver's read-back is all there is to see (no
+// registers of a chip).
+class UsbPortTest : public GuestPortTest {};
 
 // Waits until the adapter's device node is there and opens (after a replug the kernel needs a
 // moment to bind ftdi_sio again); false when it is not back within the limit.
