@@ -143,6 +143,8 @@ TEST_F(Win32SetupDialogTest, ShowsItsTextsInTheDialogFont) {
   EXPECT_EQ(WindowText(dialog_->CancelButton()), layout::kCancelText);
   for (const layout::ListRow& row : layout::kRows) {
     // With its access key; the label draws the "&" as the key's underline, not as a character.
+    // Wine's dialog manager takes the key even from a label that draws the "&" as it is, so
+    // only the style shows that.
     EXPECT_EQ(WindowText(dialog_->Label(row.list)), WithAccessKey(row.caption, row.accessKey));
     EXPECT_FALSE(GetWindowLongPtrW(dialog_->Label(row.list), GWL_STYLE) & SS_NOPREFIX)
         << row.caption;
