@@ -1,12 +1,14 @@
 #include "app/win32/setup_dialog.h"
 
 #include <cstddef>
+#include <string>
 
 #include "app/win32/message_pump.h"
 #include "app/win32/resource_ids.h"
 #include "app/win32/screen_metrics.h"
 #include "app/win32/win32_error.h"
 #include "app/win32/window_font.h"
+#include "window/access_key.h"
 #include "window/setup_dialog_layout.h"
 
 namespace layout = setup_dialog_layout;
@@ -21,13 +23,15 @@ LayoutRect InGroup(const LayoutRect& rect) {
                     rect.width, rect.height};
 }
 
-SIZE TextSize(HWND control, const FontHandle& font, const char* text) {
-  const WindowDc dc(control);
+// The size a label's text takes as the label draws it: with its prefix handling, so the access
+// key's "&" takes no room and a doubled "&" takes one character's.
+SIZE DrawnTextSize(HWND label, const FontHandle& font, const std::wstring& text) {
+  const WindowDc dc(label);
   const SelectedObject selected(dc.Get(), font.Get());
-  const std::wstring wide = WideFromUtf8(text);
-  SIZE size{};
-  GetTextExtentPoint32W(dc.Get(), wide.c_str(), static_cast<int>(wide.size()), &size);
-  return size;
+  RECT bounds{};
+  DrawTextW(dc.Get(), text.c_str(), static_cast<int>(text.size()), &bounds,
+            DT_CALCRECT | DT_SINGLELINE | DT_EXPANDTABS | DT_LEFT);
+  return SIZE{bounds.right - bounds.left, bounds.bottom - bounds.top};
 }
 
 // A drop-down list's closed height is that of its selection field plus the frame; the window's
@@ -96,13 +100,16 @@ void TComSetupFrm::Build(HWND dialog) {
   SetControlFont(group, font_);
 
   for (const layout::ListRow& row : layout::kRows) {
+    // The label carries the list's access key: the dialog manager takes Alt and the letter to
+    // the next control in the tab order, the list.
     HWND label = GetDlgItem(dialog, LabelId(row.list));
-    SetWindowTextW(label, WideFromUtf8(row.caption).c_str());
+    const std::wstring caption = WideFromUtf8(WithAccessKey(row.caption, row.accessKey));
+    SetWindowTextW(label, caption.c_str());
     SetControlFont(label, font_);
     // A label takes the size of its text in the font the system really has; the layout's sizes
     // are those of the designed font.
     const RECT place = ScaledRect(InGroup(row.label), dpi_);
-    const SIZE text = TextSize(label, font_, row.caption);
+    const SIZE text = DrawnTextSize(label, font_, caption);
     SetWindowPos(label, nullptr, place.left, place.top, text.cx, text.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
 

@@ -24,6 +24,32 @@ void PostKey(HWND target, UINT virtualKey) {
   PostMessageW(target, WM_KEYUP, virtualKey, 1 | (scan << 16) | (1u << 30) | (1u << 31));
 }
 
+void PostAltKey(HWND target, char letter) {
+  // Bit 29: Alt is down; bit 30: the key was down before; bit 31: it is being released.
+  constexpr LPARAM kAlt = 1 << 29;
+  constexpr LPARAM kUp = (1u << 30) | (1u << 31);
+  const UINT key = static_cast<unsigned char>(letter);
+  const LPARAM altScan = static_cast<LPARAM>(MapVirtualKeyW(VK_MENU, MAPVK_VK_TO_VSC)) << 16;
+  const LPARAM keyScan = static_cast<LPARAM>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC)) << 16;
+  PostMessageW(target, WM_SYSKEYDOWN, VK_MENU, 1 | altScan | kAlt);
+  PostMessageW(target, WM_SYSKEYDOWN, key, 1 | keyScan | kAlt);
+  PostMessageW(target, WM_SYSKEYUP, key, 1 | keyScan | kAlt | kUp);
+  PostMessageW(target, WM_SYSKEYUP, VK_MENU, 1 | altScan | kUp);
+}
+
+void TypeAltKey(char letter) {
+  const WORD key = static_cast<unsigned char>(letter);
+  INPUT inputs[4] = {};
+  const WORD keys[4] = {VK_MENU, key, key, VK_MENU};
+  for (int i = 0; i < 4; ++i) {
+    inputs[i].type = INPUT_KEYBOARD;
+    inputs[i].ki.wVk = keys[i];
+    inputs[i].ki.wScan = static_cast<WORD>(MapVirtualKeyW(keys[i], MAPVK_VK_TO_VSC));
+    inputs[i].ki.dwFlags = i < 2 ? 0 : KEYEVENTF_KEYUP;
+  }
+  SendInput(4, inputs, sizeof(INPUT));
+}
+
 void Pump() {
   ProcessPendingMessages();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -31,6 +31,12 @@ class RecordingBoxes : public MessageBoxes {
 
 // A key as the keyboard gives it: key down, then key up, posted to the window with the focus.
 void PostKey(HWND target, UINT virtualKey);
+// Alt and a letter ('A'-'Z') held together, as the keyboard gives them to the window with the
+// focus: Alt down, the letter down and up as system keys, Alt up.
+void PostAltKey(HWND target, char letter);
+// The same keys typed on the keyboard (SendInput): the system gives them to the focused window
+// of the foreground one, with the keyboard state a user's keys have.
+void TypeAltKey(char letter);
 // Handles this thread's messages as the program does, until none is left; then once more after
 // a short pause, for messages that the first round caused to be posted.
 void Pump();

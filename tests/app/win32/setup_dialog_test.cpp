@@ -3,6 +3,7 @@
 // the main window that writes into the port on OK only.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/win32/resource_ids.h"
 #include "app/win32/setup_dialog.h"
 #include "app/win32/win32_main_window.h"
+#include "window/access_key.h"
 #include "window/setup_dialog_layout.h"
 
 namespace layout = setup_dialog_layout;
@@ -99,12 +101,13 @@ TEST_F(Win32SetupDialogTest, PlacesEveryControlAtItsLayoutRectangle) {
   EXPECT_EQ(ToLayoutRect(RectInParent(dialog_->CancelButton())),
             Scaled(layout::kCancelButton, dpi));
   for (const layout::ListRow& row : layout::kRows) {
-    // A label starts at its place and takes the size of its text, all of it shown.
+    // A label starts at its place and takes the size of its text, all of it shown and no more:
+    // the access key's "&" is drawn as an underline and takes no room.
     const LayoutRect label = ToLayoutRect(RectInParent(dialog_->Label(row.list)));
     const LayoutRect designed = Scaled(InGroup(row.label), dpi);
     EXPECT_EQ(label.left, designed.left) << row.caption;
     EXPECT_EQ(label.top, designed.top) << row.caption;
-    EXPECT_GE(label.width, TextWidth(dialog_->Label(row.list), row.caption)) << row.caption;
+    EXPECT_EQ(label.width, TextWidth(dialog_->Label(row.list), row.caption)) << row.caption;
     EXPECT_LT(label.width, 2 * designed.width) << row.caption;
     EXPECT_NEAR(label.height, designed.height, ScaleToDpi(3, dpi)) << row.caption;
     // A closed drop-down list. At 96 dots per inch exactly as designed; at other densities a
@@ -138,8 +141,14 @@ TEST_F(Win32SetupDialogTest, ShowsItsTextsInTheDialogFont) {
   EXPECT_EQ(WindowText(dialog_->Group()), layout::kGroupCaption);
   EXPECT_EQ(WindowText(dialog_->OkButton()), layout::kOkText);
   EXPECT_EQ(WindowText(dialog_->CancelButton()), layout::kCancelText);
-  for (const layout::ListRow& row : layout::kRows)
-    EXPECT_EQ(WindowText(dialog_->Label(row.list)), row.caption);
+  for (const layout::ListRow& row : layout::kRows) {
+    // With its access key; the label draws the "&" as the key's underline, not as a character.
+    // Wine's dialog manager takes the key even from a label that draws the "&" as it is, so
+    // only the style shows that.
+    EXPECT_EQ(WindowText(dialog_->Label(row.list)), WithAccessKey(row.caption, row.accessKey));
+    EXPECT_FALSE(GetWindowLongPtrW(dialog_->Label(row.list), GWL_STYLE) & SS_NOPREFIX)
+        << row.caption;
+  }
   LOGFONTW font{};
   GetObjectW(reinterpret_cast<HFONT>(SendMessageW(List(SetupList::Port), WM_GETFONT, 0, 0)),
              sizeof font, &font);
@@ -212,6 +221,46 @@ TEST_F(Win32SetupDialogTest, APickChangesOnlyThatListsPendingValue) {
   EXPECT_EQ(form_->Choices().port, "COM1");
   EXPECT_EQ(port_.BaudRate(), br9600);  // nothing reaches the port before OK
   EXPECT_FALSE(dialog_->Outcome().has_value());
+}
+
+// Two ways keys reach the dialog: posted to the focused window as the keyboard gives them, and
+// typed through the system's input, which also keeps the keyboard state.
+struct AltKeyInput {
+  const char* name;
+  void (*press)(char letter);
+};
+
+const AltKeyInput kAltKeyInputs[] = {
+    {"posted", [](char letter) { PostAltKey(GetFocus(), letter); }},
+    {"typed", TypeAltKey},
+};
+
+// Alt and a label's letter take the focus to the list after that label, from anywhere in the
+// dialog; "OK" and "Cancel" have no key, so Alt+O and Alt+C neither press them nor move.
+TEST_F(Win32SetupDialogTest, AltAndALabelsKeyMovesTheFocusToItsList) {
+  for (const AltKeyInput& input : kAltKeyInputs) {
+    Open();
+    for (const layout::ListRow& row : layout::kRows) {
+      SendMessageW(dialog_->Handle(), WM_NEXTDLGCTL,
+                   reinterpret_cast<WPARAM>(dialog_->CancelButton()), TRUE);
+      ASSERT_EQ(GetFocus(), dialog_->CancelButton()) << input.name;
+      const std::string selected = SelectedText(List(row.list));
+      input.press(static_cast<char>(std::toupper(static_cast<unsigned char>(row.accessKey))));
+      Pump();
+      EXPECT_EQ(GetFocus(), List(row.list)) << input.name << ": Alt+" << row.accessKey;
+      EXPECT_EQ(SelectedText(List(row.list)), selected) << input.name << ": " << row.caption;
+      EXPECT_FALSE(dialog_->Outcome().has_value()) << input.name << ": " << row.caption;
+    }
+    for (char letter : {'O', 'C'}) {
+      SendMessageW(dialog_->Handle(), WM_NEXTDLGCTL,
+                   reinterpret_cast<WPARAM>(dialog_->CancelButton()), TRUE);
+      input.press(letter);
+      Pump();
+      EXPECT_EQ(GetFocus(), dialog_->CancelButton()) << input.name << ": Alt+" << letter;
+      EXPECT_FALSE(dialog_->Outcome().has_value()) << input.name << ": Alt+" << letter;
+    }
+    dialog_.reset();
+  }
 }
 
 struct KeyCase {
@@ -313,6 +362,33 @@ TEST_F(Win32SetupFromWindowTest, OkWritesThePicksIntoThePort) {
   EXPECT_EQ(window_->Behaviour().ComPort().Port(), "COM10");
   EXPECT_TRUE(boxes_.boxes.empty());
   EXPECT_TRUE(IsWindowEnabled(window_->Handle()));
+}
+
+// The keyboard alone, through the dialog's own modal loop: Alt+B to the baud rates, Down to the
+// next one, Enter for OK.
+TEST_F(Win32SetupFromWindowTest, AnAccessKeyReachesItsListInTheModalLoop) {
+  int step = 0;
+  RepeatedAction drive([&step] {
+    HWND dialog = FindThreadWindow("Setup");
+    if (!dialog) return false;
+    HWND baudRate = GetDlgItem(dialog, IDC_FIRST_LIST + static_cast<int>(SetupList::BaudRate));
+    if (step++ == 0) {
+      PostAltKey(GetFocus(), 'B');
+      return false;
+    }
+    if (GetFocus() != baudRate) {
+      if (step < 20) return false;
+      PostMessageW(dialog, WM_CLOSE, 0, 0);  // never there: the port stays as it was
+      return true;
+    }
+    PostKey(baudRate, VK_DOWN);
+    PostKey(baudRate, VK_RETURN);
+    return true;
+  });
+  SendMessageW(window_->ConfigButton(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(drive.Done());
+  EXPECT_EQ(window_->Behaviour().ComPort().BaudRate(), br14400);
+  EXPECT_EQ(window_->Behaviour().ComPort().Port(), "COM1");
 }
 
 TEST_F(Win32SetupFromWindowTest, TheCloseBoxLeavesThePortAsItWas) {
