@@ -41,12 +41,12 @@ sleep 1  # the first paint settles
 mkdir -p "$root/docs"
 import -window "$main" "$root/docs/windows-window.png"
 
-# Config's centre, in the window's coordinates: the client area starts below the frame Wine
-# draws, as far in from the left as from the bottom.
-read -r width height < <(xwininfo -id "$main" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w, h}')
-border=$(( (width - 403) / 2 ))
-top=$(( height - 68 - border ))
-xdotool mousemove --window "$main" $(( border + 8 + 125 / 2 )) $(( top + 35 + 25 / 2 )) click 1
+# Config's centre, in the window's coordinates, counted from the bottom left: the client area
+# is 68 high (its width follows the font), inside a frame a few pixels wide at the left and the
+# bottom (4 taken; the button is 25 high, so a few pixels either way still hit it).
+height=$(xwininfo -id "$main" | awk '/Height:/ {print $2}')
+frame=4
+xdotool mousemove --window "$main" $(( frame + 8 + 125 / 2 )) $(( height - frame - 68 + 35 + 25 / 2 )) click 1
 setup=$(window_id "Setup")
 sleep 1
 import -window "$setup" "$root/docs/windows-setup-dialog.png"
