@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "cli/options.h"
-#include "transfer/device_pace.h"
-#include "transfer/escaped_text.h"
+#include "transfer/reply/device_pace.h"
+#include "transfer/reply/escaped_text.h"
 
 std::optional<std::chrono::milliseconds> ReplyTimeFromText(std::string_view text) {
   if (text.empty() || text.size() > 7) return std::nullopt;

@@ -4,8 +4,8 @@
 
 #include "serial/com_device.h"
 #include "serial/com_error.h"
-#include "transfer/device_reply_error.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/reply/device_reply_error.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

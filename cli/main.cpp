@@ -11,7 +11,7 @@
 #include "cli/stop_request.h"
 #include "cli/stop_signal.h"
 #include "cli/terminal.h"
-#include "transfer/error_text.h"
+#include "transfer/errors/error_text.h"
 
 int main(int argc, char** argv) {
   try {

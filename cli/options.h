@@ -11,7 +11,7 @@
 #include "cli/exit_status.h"
 #include "serial/com_values.h"
 #include "serial/line_start.h"
-#include "transfer/device_pace.h"
+#include "transfer/reply/device_pace.h"
 #include "transfer/pacing.h"
 
 // Flow control by its command-line name; three are the port's presets, DTR/DSR is set by hand.

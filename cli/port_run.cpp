@@ -5,9 +5,9 @@
 #include "cli/line_settings.h"
 #include "serial/com_error.h"
 #include "serial/com_port.h"
-#include "transfer/error_text.h"
+#include "transfer/errors/error_text.h"
 #include "transfer/installer_transfer.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

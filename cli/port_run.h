@@ -10,8 +10,8 @@
 #include "cli/progress_line.h"
 #include "cli/stop_request.h"
 #include "serial/com_device.h"
-#include "transfer/device_pace.h"
-#include "transfer/installer_wire.h"
+#include "transfer/reply/device_pace.h"
+#include "transfer/installer/installer_wire.h"
 #include "transfer/transfer_host.h"
 
 // What a port's run is told and tells.

@@ -3,10 +3,10 @@
 #include <new>
 
 #include "cli/options.h"
-#include "transfer/error_text.h"
-#include "transfer/installer_choice.h"
-#include "transfer/installer_detection.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/errors/error_text.h"
+#include "transfer/installer/installer_choice.h"
+#include "transfer/installer/installer_detection.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

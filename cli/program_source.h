@@ -5,7 +5,7 @@
 #include <string>
 
 #include "cli/exit_status.h"
-#include "transfer/installer_wire.h"
+#include "transfer/installer/installer_wire.h"
 
 struct LoadedProgram {
   InstallerWire wire;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "transfer/device_pace.h"
+#include "transfer/reply/device_pace.h"
 
 class ReplyOutput {
  public:

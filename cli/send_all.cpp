@@ -15,8 +15,8 @@
 #include "cli/terminal.h"
 #include "serial/net/routing_device_layer.h"
 #include "transfer/pacing.h"
-#include "transfer/system_error_text.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/errors/system_error_text.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "cli/exit_status.h"
 #include "cli/options.h"
 #include "cli/stop_request.h"
-#include "transfer/installer_wire.h"
-#include "transfer/device_pace.h"
+#include "transfer/installer/installer_wire.h"
+#include "transfer/reply/device_pace.h"
 
 struct SendOutput {
   std::ostream& out;              // results ("Done.", the table), -v lines

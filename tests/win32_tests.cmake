@@ -1,4 +1,4 @@
-# The console test program of the Windows build (serial/win32, transfer/win32, the window rules and
+# The console test program of the Windows build (serial/win32, transfer/installer/win32, the window rules and
 # their helpers), run under Wine by scripts/test-windows.sh.
 # GoogleTest is built here from Debian's sources for the target; the host build uses the
 # installed package instead.
@@ -18,8 +18,8 @@ add_executable(veska_windows_tests
   serial/win32/contract_line_win32.cpp
   serial/device_contract_test.cpp
   serial/win32/port_list_test.cpp
-  transfer/win32/code_page_test.cpp
-  transfer/win32/installer_file_test.cpp
+  transfer/installer/win32/code_page_test.cpp
+  transfer/installer/win32/installer_file_test.cpp
   text/utf8_test.cpp
   text/utf16_test.cpp
   transfer/transfer_texts_test.cpp
@@ -49,9 +49,9 @@ set_tests_properties(windows.code_page_932 PROPERTIES ENVIRONMENT "LC_ALL=ja_JP.
 # The same tests under UTF-8 (65001) as the ANSI code page. Wine does not take that one from the
 # locale or the registry, but from the program's manifest (activeCodePage, honoured by Windows 10
 # and 11 too), so this copy of the code-page tests carries such a manifest.
-add_executable(veska_code_page_utf8_tests transfer/win32/code_page_test.cpp transfer/win32/utf8_code_page.rc)
-set_source_files_properties(transfer/win32/utf8_code_page.rc PROPERTIES OBJECT_DEPENDS
-                            ${CMAKE_CURRENT_SOURCE_DIR}/transfer/win32/utf8_code_page.manifest)
+add_executable(veska_code_page_utf8_tests transfer/installer/win32/code_page_test.cpp transfer/installer/win32/utf8_code_page.rc)
+set_source_files_properties(transfer/installer/win32/utf8_code_page.rc PROPERTIES OBJECT_DEPENDS
+                            ${CMAKE_CURRENT_SOURCE_DIR}/transfer/installer/win32/utf8_code_page.manifest)
 target_link_libraries(veska_code_page_utf8_tests PRIVATE veska_transfer GTest::gtest_main)
 add_test(NAME windows.code_page_65001 COMMAND veska_code_page_utf8_tests)
 set_tests_properties(windows.code_page_65001 PROPERTIES RUN_SERIAL TRUE TIMEOUT 600

@@ -4,10 +4,10 @@
 #include <optional>
 #include <thread>
 
-#include "transfer/installer_wire.h"
-#include "transfer/reply_reader.h"
+#include "transfer/installer/installer_wire.h"
+#include "transfer/reply/reply_reader.h"
 #include "transfer/pacing.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "serial/com_port.h"
-#include "transfer/device_pace.h"
-#include "transfer/installer_choice.h"
-#include "transfer/installer_wire.h"
+#include "transfer/reply/device_pace.h"
+#include "transfer/installer/installer_choice.h"
+#include "transfer/installer/installer_wire.h"
 #include "transfer/pacing.h"
 #include "transfer/transfer_host.h"
 

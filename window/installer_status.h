@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "transfer/installer_choice.h"
+#include "transfer/installer/installer_choice.h"
 #include "window/colour.h"
 
 struct InstallerStatus {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "transfer/error_text.h"
-#include "transfer/installer_detection.h"
+#include "transfer/errors/error_text.h"
+#include "transfer/installer/installer_detection.h"
 #include "window/transfer_progress.h"
 
 MainWindow::MainWindow(MainWindowView& view, std::string title, ComDeviceLayer& layer,

@@ -9,7 +9,7 @@
 
 #include "serial/com_port.h"
 #include "serial/port_list.h"
-#include "transfer/installer_choice.h"
+#include "transfer/installer/installer_choice.h"
 #include "transfer/installer_transfer.h"
 #include "transfer/transfer_host.h"
 #include "window/com_led.h"

@@ -9,7 +9,7 @@
 #include "app/qt/platform_start.h"
 #include "app/qt/qt_main_window.h"
 #include "app/qt/veska_application.h"
-#include "transfer/error_text.h"
+#include "transfer/errors/error_text.h"
 
 int main(int argc, char** argv) {
   BlockEndSignals();

@@ -10,7 +10,7 @@
 #include "app/qt/qt_main_window.h"
 #include "app/qt/readable_palette.h"
 #include "window/application_title.h"
-#include "transfer/error_text.h"
+#include "transfer/errors/error_text.h"
 
 // The pictures are compiled into this static library; naming them here keeps the linker from
 // dropping them.

@@ -3,7 +3,7 @@
 
 #include "app/win32/veska_application.h"
 #include "app/win32/win32_main_window.h"
-#include "transfer/error_text.h"
+#include "transfer/errors/error_text.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   std::string title;

@@ -3,8 +3,8 @@
 #include <cerrno>
 
 #include "cli/program_source.h"
-#include "transfer/installer_file.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/installer/installer_file.h"
+#include "transfer/errors/transfer_errors.h"
 
 std::string ReadStandardInput() {
   std::string content;

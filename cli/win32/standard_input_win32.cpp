@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "cli/program_source.h"
-#include "transfer/installer_file.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/installer/installer_file.h"
+#include "transfer/errors/transfer_errors.h"
 
 std::string ReadStandardInput() {
   // The bytes as they come: no CR LF folding, no stop at a Ctrl-Z.

@@ -10,8 +10,8 @@
 #include "cli/progress_line.h"
 #include "serial/com_error.h"
 #include "terminal_screen.h"
-#include "transfer/device_reply_error.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/reply/device_reply_error.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

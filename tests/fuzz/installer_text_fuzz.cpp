@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "installer_oracle.h"
-#include "transfer/installer_text.h"
-#include "transfer/installer_wire.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/installer/installer_text.h"
+#include "transfer/installer/installer_wire.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

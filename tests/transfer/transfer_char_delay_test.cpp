@@ -2,7 +2,7 @@
 // that makes each byte of a line a write of its own.
 #include <string>
 
-#include "transfer/transfer_errors.h"
+#include "transfer/errors/transfer_errors.h"
 #include "transfer_fixture.h"
 
 namespace {

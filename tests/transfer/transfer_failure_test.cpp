@@ -15,8 +15,8 @@
 
 #include "device_name.h"
 #include "serial/forwarding_device.h"
-#include "transfer/installer_file.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/installer/installer_file.h"
+#include "transfer/errors/transfer_errors.h"
 #include "transfer_fixture.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "transfer/transfer_errors.h"
+#include "transfer/errors/transfer_errors.h"
 #include "transfer_fixture.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <ostream>
 #include <string>
 
-#include "transfer/installer_wire.h"
-#include "transfer/transfer_errors.h"
+#include "transfer/installer/installer_wire.h"
+#include "transfer/errors/transfer_errors.h"
 
 namespace {
 

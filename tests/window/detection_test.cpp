@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "recording_view.h"
-#include "transfer/installer_detection.h"
+#include "transfer/installer/installer_detection.h"
 #include "working_directory.h"
 
 namespace fs = std::filesystem;

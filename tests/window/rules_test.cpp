@@ -8,7 +8,7 @@
 
 #include "text/utf8.h"
 #include "window/application_title.h"
-#include "transfer/error_text.h"
+#include "transfer/errors/error_text.h"
 #include "window/installer_status.h"
 #include "window/layout.h"
 #include "window/main_window_layout.h"
